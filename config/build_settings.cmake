@@ -1,0 +1,17 @@
+# Addresses of the maker's services. They are build settings: a release build sets them to the
+# real hosts; the default (local) build points them at the loopback stand-ins in tests/fakes,
+# which is what `make run` and `make test` use. A release build trusts no loopback address.
+set(QUOREL_RELEASE_BUILD OFF CACHE BOOL "Build for release: no loopback or development addresses")
+set(QUOREL_BACKEND_URL "http://127.0.0.1:47801" CACHE STRING "Application back end, global origin")
+set(QUOREL_REGIONAL_BACKEND_URL "http://127.0.0.1:47802" CACHE STRING "Application back end, regional origin")
+set(QUOREL_RECOGNITION_URL "ws://127.0.0.1:47803" CACHE STRING "Real-time recognition service")
+set(QUOREL_UPDATE_HOST "127.0.0.1:47804" CACHE STRING "Update-distribution host")
+set(QUOREL_ERROR_REPORT_DSN "http://publickey@127.0.0.1:47805/1" CACHE STRING "Error-report address")
+set(QUOREL_UPDATER_PUBKEY "" CACHE STRING "Base64 minisign public key of the update signer")
+
+if(QUOREL_RELEASE_BUILD)
+  set(QUOREL_RELEASE_BUILD_BOOL true)
+else()
+  set(QUOREL_RELEASE_BUILD_BOOL false)
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/config/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

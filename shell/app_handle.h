@@ -1,0 +1,53 @@
+#pragma once
+
+// The shell's handle to the running application: windows by label, events to the windows,
+// the application's folders and the main loop. One instance lives as long as the process;
+// everything may keep a reference to it.
+
+#include <sys/base/result.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+
+    // Any thread. Queues the event for every window (and the shell's own listeners); the event
+    // reaches each webview in the order emitted. Fails only when the payload cannot be serialised.
+    virtual quorel::Result<void> emit(std::string_view event, nlohmann::json const& payload) = 0;
+    // Any thread. As emit, for the window with this label only.
+    virtual quorel::Result<void> emit_to(std::string_view label, std::string_view event, nlohmann::json const& payload) = 0;
+
+    // Main thread only. Window operations by label; a missing window is an error.
+    virtual bool has_window(std::string_view label) = 0;
+    virtual quorel::Result<void> show_window(std::string_view label) = 0;
+    virtual quorel::Result<void> hide_window(std::string_view label) = 0;
+    virtual quorel::Result<void> focus_window(std::string_view label) = 0;
+    virtual quorel::Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) = 0;
+    // The address the window's webview shows now; nullopt when there is no such window.
+    virtual std::optional<std::string> webview_url(std::string_view label) = 0;
+    // The native toplevel (a GtkWindow*) for platform code in src/platform; nullptr when missing.
+    virtual void* native_window(std::string_view label) = 0;
+
+    // Any thread. The per-application folders: data ($XDG_DATA_HOME/<bundle id>), config,
+    // cache and log ($XDG_STATE_HOME/<bundle id>/logs).
+    virtual quorel::Result<std::filesystem::path> app_data_dir() const = 0;
+    virtual quorel::Result<std::filesystem::path> app_config_dir() const = 0;
+    virtual quorel::Result<std::filesystem::path> app_cache_dir() const = 0;
+    virtual quorel::Result<std::filesystem::path> app_log_dir() const = 0;
+
+    // Any thread. Runs `task` on the main loop, in posting order; never waits for it.
+    virtual void post_to_main(std::function<void()> task) = 0;
+
+    // Any thread. Flushes the log and ends the process with `code` (never returns).
+    [[noreturn]] virtual void exit(int code) = 0;
+};
+
+} // namespace shell

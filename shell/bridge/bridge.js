@@ -1,0 +1,89 @@
+// Injected into every webview of the application, at document start, before any page script.
+// The front end's platform/ modules are its only users. The shell replaces __QUOREL_LABEL__
+// with the window's label (as a JSON string) when it installs the script.
+//
+// Protocol (one script message handler, "quorel", with reply):
+//   page → native: postMessage(JSON text of {cmd, payload} or {cmd, bytes: base64})
+//                  cmd is a program command name or "plugin:NAME|CMD";
+//                  the reply is {ok: value} or {err: value}; invoke() rejects with value as is.
+//   native → page: __QUOREL__.dispatch(event, payload)      an event to this window
+//                  __QUOREL__.channelMessage(id, message)   a message on a per-call channel
+//   channel arguments serialise as {"__quorelChannel": id}.
+(() => {
+  if (window.__QUOREL__) return;
+  const handler = window.webkit.messageHandlers.quorel;
+  const listeners = new Map();
+  const channels = new Map();
+  let nextId = 1;
+
+  const toBase64 = (view) => {
+    const bytes = new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
+    let binary = "";
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  };
+
+  const internals = {
+    label: __QUOREL_LABEL__,
+
+    invoke(cmd, payload) {
+      let message;
+      if (payload instanceof ArrayBuffer) message = { cmd, bytes: toBase64(new Uint8Array(payload)) };
+      else if (ArrayBuffer.isView(payload)) message = { cmd, bytes: toBase64(payload) };
+      else message = { cmd, payload: payload === undefined ? {} : payload };
+      let text;
+      try {
+        text = JSON.stringify(message);
+      } catch (e) {
+        return Promise.reject(String(e));
+      }
+      return handler.postMessage(text).then((reply) => {
+        const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
+        if (answer && Object.prototype.hasOwnProperty.call(answer, "err")) throw answer.err;
+        return answer ? answer.ok : undefined;
+      });
+    },
+
+    listen(event, callback) {
+      const id = nextId++;
+      if (!listeners.has(event)) listeners.set(event, new Map());
+      listeners.get(event).set(id, callback);
+      return id;
+    },
+
+    unlisten(event, id) {
+      const forEvent = listeners.get(event);
+      if (forEvent) forEvent.delete(id);
+    },
+
+    dispatch(event, payload) {
+      const forEvent = listeners.get(event);
+      if (!forEvent) return;
+      for (const [id, callback] of [...forEvent]) {
+        try {
+          callback({ event, id, payload });
+        } catch (e) {
+          console.error(e);
+        }
+      }
+    },
+
+    registerChannel(callback) {
+      const id = nextId++;
+      channels.set(id, callback);
+      return id;
+    },
+
+    unregisterChannel(id) {
+      channels.delete(id);
+    },
+
+    channelMessage(id, message) {
+      const callback = channels.get(id);
+      if (callback) callback(message);
+    },
+  };
+
+  Object.defineProperty(window, "__QUOREL__", { value: Object.freeze(internals), writable: false, configurable: false });
+})();
