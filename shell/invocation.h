@@ -20,7 +20,8 @@ class AppHandle;
 // The call's argument payload: the JSON object of named arguments, or raw bytes when the
 // front end sent a binary body.
 using Bytes = std::vector<std::uint8_t>;
-using Payload = std::variant<nlohmann::json, Bytes>;
+// ordered_json keeps the keys in the order the front end sent them (form fields are sent in order).
+using Payload = std::variant<nlohmann::ordered_json, Bytes>;
 
 // Answers a call once. Thread-safe: may be moved to a worker and answered from there (the
 // reply itself is posted to the main thread). A Responder dropped unanswered rejects its call
