@@ -95,7 +95,7 @@ std::optional<fs::path> find_recording(fs::path const& dir, std::string_view id)
     return found;
 }
 
-fs::path next_segment_path(fs::path const& dir, std::string_view id)
+std::uint32_t next_segment_number(fs::path const& dir, std::string_view id)
 {
     std::optional<std::uint32_t> highest;
     for_each_entry(dir, [&](std::string const& name, fs::path const&) {
@@ -104,10 +104,14 @@ fs::path next_segment_path(fs::path const& dir, std::string_view id)
         return false;
     });
     // A session that reached segment 4294967295 reuses nothing: the exclusive create refuses it.
-    std::uint32_t next = highest ? *highest + 1 : 0;
-    if (highest && *highest == UINT32_MAX)
-        next = UINT32_MAX;
-    return dir / segment_file_name(id, next);
+    if (!highest)
+        return 0;
+    return *highest == UINT32_MAX ? UINT32_MAX : *highest + 1;
+}
+
+fs::path next_segment_path(fs::path const& dir, std::string_view id)
+{
+    return dir / segment_file_name(id, next_segment_number(dir, id));
 }
 
 quorel::Result<fs::path> get_segment_path(shell::AppHandle& app, std::string_view id)

@@ -42,8 +42,10 @@ bool matches_recording(std::string_view file_name, std::string_view id);
 // folder cannot be listed. Used by the file commands and the "stream" scheme.
 std::optional<std::filesystem::path> find_recording(std::filesystem::path const& dir, std::string_view id);
 
-// The next segment path of `id` in `dir`: one past the highest segment number on disk, 0 when
+// The next segment number of `id` in `dir`: one past the highest segment number on disk, 0 when
 // there is none (also when the folder cannot be listed).
+std::uint32_t next_segment_number(std::filesystem::path const& dir, std::string_view id);
+// `dir` joined with the segment file name of that number.
 std::filesystem::path next_segment_path(std::filesystem::path const& dir, std::string_view id);
 
 // get_segment_path: next_segment_path in the recordings folder.

@@ -29,20 +29,17 @@ void process_floats(CallbackContext& ctx, std::unique_lock<std::mutex>& writer_l
     if (ctx.silence->load())
         std::fill(out.begin(), out.end(), 0.0f);
 
-    std::shared_ptr<SystemAudioQueue> queue;
+    std::shared_ptr<platform::SystemAudioQueue> queue;
     {
         std::lock_guard slot_lock(ctx.system_audio->mutex); // held only to copy the handle
         queue = ctx.system_audio->value;
     }
+    // A busy queue (the capture is appending) mixes nothing into this buffer; samples beyond the
+    // output stay queued for the next one.
     if (queue) {
-        std::unique_lock queue_lock(queue->mutex, std::try_to_lock);
-        if (queue_lock.owns_lock()) {
-            std::size_t const k = std::min(queue->samples.size(), out.size());
-            for (std::size_t i = 0; i < k; ++i) {
-                out[i] = std::clamp(queue->samples.front() * 0.6f + out[i], -1.0f, 1.0f);
-                queue->samples.pop_front();
-            }
-        }
+        (void)queue->try_take_front(out.size(), [&out](std::size_t i, float system) {
+            out[i] = std::clamp(system * 0.6f + out[i], -1.0f, 1.0f);
+        });
     }
 
     s.samples.resize(out.size());

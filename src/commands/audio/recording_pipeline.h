@@ -12,8 +12,8 @@
 // event emitted on the main loop.
 
 #include <src/commands/audio/resampler.h>
-#include <src/commands/audio/system_audio_queue.h>
 #include <src/commands/audio/wav_writer.h>
+#include <src/platform/linux/system_audio.h>
 
 #include <shell/app_handle.h>
 #include <sys/audio/audio_host.h>
@@ -40,7 +40,7 @@ struct Slot {
 using WriterSlot = Slot<std::unique_ptr<WavWriter>>;
 using ResamplerSlot = Slot<std::unique_ptr<SafeResampler>>;
 using PendingSlot = Slot<std::vector<std::int16_t>>;
-using SystemAudioSlot = Slot<std::shared_ptr<SystemAudioQueue>>;
+using SystemAudioSlot = Slot<std::shared_ptr<platform::SystemAudioQueue>>;
 
 // The pending chunk is sent once it holds this many samples (100 ms at 16 kHz).
 inline constexpr std::size_t CHUNK_SAMPLES = 1600;

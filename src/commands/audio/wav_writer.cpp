@@ -90,7 +90,7 @@ quorel::Result<std::unique_ptr<WavWriter>> WavWriter::create(std::filesystem::pa
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (existing == Existing::Fail ? O_EXCL : O_TRUNC);
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0)
-        return quorel::make_error(errno_text(errno));
+        return quorel::Error { errno == EEXIST ? ERROR_CODE_EXISTS : "", errno_text(errno) };
     std::unique_ptr<WavWriter> writer(new WavWriter(path, spec, fd));
     QUOREL_TRY_VOID(writer->write_header(0, false));
     // The header went out with pwrite; samples follow it.

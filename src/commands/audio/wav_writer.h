@@ -21,6 +21,9 @@
 
 namespace quorel_lib::commands::audio::logic {
 
+// Error::code of a create that found the file already there.
+inline constexpr char const* ERROR_CODE_EXISTS = "exists";
+
 class WavWriter {
 public:
     enum class Existing { Fail, Replace };
