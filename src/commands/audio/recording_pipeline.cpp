@@ -46,7 +46,10 @@ void process_floats(CallbackContext& ctx, std::unique_lock<std::mutex>& writer_l
     std::transform(out.begin(), out.end(), s.samples.begin(), float_to_recording_sample);
 
     WavWriter& writer = *ctx.writer->value;
-    (void)writer.write_i16(s.samples); // a failed write loses these samples; the next go on
+    // A failed write loses these samples; the next go on. Written through to the file at once, so
+    // a process that ends now leaves them on disk for the merge to recover.
+    (void)writer.write_i16(s.samples);
+    (void)writer.write_through();
 
     std::unique_lock pending_lock(ctx.pending->mutex, std::try_to_lock);
     if (!pending_lock.owns_lock())

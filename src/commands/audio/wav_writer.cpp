@@ -228,6 +228,13 @@ quorel::Result<void> WavWriter::write_floats(std::span<float const> samples)
     return {};
 }
 
+quorel::Result<void> WavWriter::write_through()
+{
+    if (m_fd < 0)
+        return quorel::make_error("WAV file already finalized");
+    return write_buffer();
+}
+
 quorel::Result<void> WavWriter::flush()
 {
     if (m_fd < 0)

@@ -45,6 +45,9 @@ public:
     // float_to_int_sample).
     quorel::Result<void> write_floats(std::span<float const>);
 
+    // Writes the buffered samples to the file without touching the header, so they survive the
+    // process; a later recovery finds them after the counted data.
+    quorel::Result<void> write_through();
     // Writes the buffered samples and rewrites the header's RIFF and data sizes to cover every
     // sample written so far; writing goes on after them.
     quorel::Result<void> flush();
