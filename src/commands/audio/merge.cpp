@@ -65,11 +65,30 @@ void sync_dir(fs::path const& dir)
     }
 }
 
+// Reading to float and writing back is the identity for a segment already in the target's
+// format, except for 32-bit integers (a float holds 24 bits): those bytes are copied as they are.
+bool copies_stored(SegmentReader const& reader, WavSpec const& target)
+{
+    if (!reader.reads_stored() || reader.spec() != target)
+        return false;
+    return target.kind == SampleKind::Float ? target.bits_per_sample == 32 : target.bits_per_sample <= 24;
+}
+
 quorel::Result<void> write_merged(WavWriter& writer, std::vector<ReadableSegment> const& segments)
 {
     std::vector<float> block(BLOCK_SAMPLES);
+    std::vector<std::uint8_t> bytes(BLOCK_SAMPLES * 4);
     for (auto const& segment : segments) {
         QUOREL_TRY(auto reader, reopen(segment));
+        if (copies_stored(*reader, writer.spec())) {
+            for (;;) {
+                std::size_t n = reader->read_stored(bytes);
+                if (n == 0)
+                    break;
+                QUOREL_TRY_VOID(writer.write_stored(std::span(bytes).first(n)));
+            }
+            continue;
+        }
         // Concatenated as they are: no rate or channel conversion between differing segments.
         for (;;) {
             std::size_t n = reader->read(block);

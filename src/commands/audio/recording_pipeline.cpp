@@ -4,6 +4,7 @@
 #include <src/commands/audio/sample_conversion.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <nlohmann/json.hpp>
 
 namespace quorel_lib::commands::audio::logic {
@@ -13,12 +14,14 @@ namespace {
 // Buffers kept for reuse so the audio thread does not allocate a new chunk every 100 ms.
 constexpr std::size_t SPARE_BUFFERS = 4;
 constexpr std::size_t SPARE_CAPACITY = 4 * CHUNK_SAMPLES;
+// Samples written are handed to the file once this many are buffered (20 ms).
+constexpr std::size_t WRITE_THROUGH_SAMPLES = 320;
 
-// Step after the conversion to float: everything the variants share.
-void process_floats(CallbackContext& ctx, std::unique_lock<std::mutex>& writer_lock)
+// Everything after the conversion to float, which the variants share.
+void process_floats(CallbackContext& ctx, std::span<float const> floats)
 {
     auto& s = ctx.scratch;
-    average_channels(s.floats, ctx.channels, s.mono);
+    average_channels(floats, ctx.channels, s.mono);
 
     std::unique_lock resampler_lock(ctx.resampler->mutex, std::try_to_lock);
     if (!resampler_lock.owns_lock() || !ctx.resampler->value)
@@ -46,10 +49,11 @@ void process_floats(CallbackContext& ctx, std::unique_lock<std::mutex>& writer_l
     std::transform(out.begin(), out.end(), s.samples.begin(), float_to_recording_sample);
 
     WavWriter& writer = *ctx.writer->value;
-    // A failed write loses these samples; the next go on. Written through to the file at once, so
-    // a process that ends now leaves them on disk for the merge to recover.
+    // A failed write loses these samples; the next go on. They reach the file every 20 ms, so a
+    // process that ends leaves them on disk for the merge to recover (a write per buffer would
+    // cost a fifth of the callback's time).
     (void)writer.write_i16(s.samples);
-    (void)writer.write_through();
+    (void)writer.write_through(WRITE_THROUGH_SAMPLES);
 
     std::unique_lock pending_lock(ctx.pending->mutex, std::try_to_lock);
     if (!pending_lock.owns_lock())
@@ -60,7 +64,6 @@ void process_floats(CallbackContext& ctx, std::unique_lock<std::mutex>& writer_l
         (void)writer.flush(); // the header now covers every sample on disk
         ctx.outbox->post(pending);
     }
-    (void)writer_lock;
 }
 
 template<typename T, typename Convert>
@@ -69,9 +72,14 @@ void write_converted(CallbackContext& ctx, std::span<T const> samples, Convert c
     std::unique_lock writer_lock(ctx.writer->mutex, std::try_to_lock);
     if (!writer_lock.owns_lock() || !ctx.writer->value)
         return; // busy or closed: the buffer is dropped
-    ctx.scratch.floats.resize(samples.size());
-    std::transform(samples.begin(), samples.end(), ctx.scratch.floats.begin(), convert);
-    process_floats(ctx, writer_lock);
+    if constexpr (std::is_same_v<T, float>) {
+        (void)convert;
+        process_floats(ctx, samples); // already floats
+    } else {
+        ctx.scratch.floats.resize(samples.size());
+        std::transform(samples.begin(), samples.end(), ctx.scratch.floats.begin(), convert);
+        process_floats(ctx, ctx.scratch.floats);
+    }
 }
 
 template<typename T>

@@ -237,7 +237,7 @@ quorel::Result<void> start_recording(shell::AppHandle& app, std::string const& s
     put(*state.system_audio_buffer, std::move(queue));
 
     auto host = sys::audio::default_host();
-    QUOREL_TRY(auto device, get_selected_input_device(*host));
+    QUOREL_TRY(auto device, resolve_selected_input_device(*host));
     QUOREL_TRY(auto config, host->default_input_config(device));
 
     put(*state.session_id, std::optional<std::string>(session_id));
@@ -395,7 +395,7 @@ void set_audio_device(shell::AppHandle& app, std::string const& device_id)
 
     if (running) {
         auto host = sys::audio::default_host();
-        auto switched = restart_stream_on_new_device(app, *running, [&] { return get_selected_input_device(*host); });
+        auto switched = restart_stream_on_new_device(app, *running, [&] { return resolve_selected_input_device(*host); });
         if (!switched) {
             RECORDINGS_LOG.error("Failed to restart stream on new device: {}", switched.error().message);
             // A session must not go on "recording" nothing: try the default input, then the

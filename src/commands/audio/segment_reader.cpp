@@ -81,10 +81,27 @@ using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 class SndfileSegmentReader final : public SegmentReader {
 public:
-    SndfileSegmentReader(SndfileHandle file, WavSpec spec, std::uint64_t count)
+    SndfileSegmentReader(SndfileHandle file, WavSpec spec, std::uint64_t count, bool little_endian)
         : SegmentReader(spec, count)
         , m_file(std::move(file))
+        , m_little_endian(little_endian)
     {
+    }
+
+    bool reads_stored() const override { return m_little_endian && spec().bits_per_sample <= 32; }
+
+    std::size_t read_stored(std::span<std::uint8_t> out) override
+    {
+        std::size_t const frame_bytes = static_cast<std::size_t>(spec().bits_per_sample / 8) * spec().channels;
+        std::uint64_t const left = (sample_count() - m_done) / spec().channels;
+        std::size_t const frames = static_cast<std::size_t>(std::min<std::uint64_t>(left, out.size() / frame_bytes));
+        if (frames == 0)
+            return 0;
+        sf_count_t got = sf_read_raw(m_file.get(), out.data(), static_cast<sf_count_t>(frames * frame_bytes));
+        std::size_t const bytes = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+        std::size_t const whole = bytes - bytes % frame_bytes;
+        m_done += whole / frame_bytes * spec().channels;
+        return whole;
     }
 
     std::size_t read(std::span<float> out) override
@@ -115,6 +132,7 @@ public:
 
 private:
     SndfileHandle m_file;
+    bool m_little_endian;
     std::vector<std::int32_t> m_ints;
     std::uint64_t m_done { 0 };
 };
@@ -131,6 +149,26 @@ public:
         , m_offset(data_start)
         , m_encoding(encoding)
     {
+    }
+
+    bool reads_stored() const override { return true; }
+
+    std::size_t read_stored(std::span<std::uint8_t> out) override
+    {
+        std::size_t const width = m_encoding == Encoding::I16 ? 2 : 4;
+        std::size_t const want = static_cast<std::size_t>(std::min<std::uint64_t>(sample_count() - m_done, out.size() / width));
+        if (want == 0)
+            return 0;
+        ssize_t got;
+        do {
+            got = ::pread(m_fd.get(), out.data(), want * width, static_cast<off_t>(m_offset));
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return 0;
+        std::size_t const n = static_cast<std::size_t>(got) / width;
+        m_offset += n * width;
+        m_done += n;
+        return n * width;
     }
 
     std::size_t read(std::span<float> out) override
@@ -222,7 +260,11 @@ quorel::Result<std::unique_ptr<SegmentReader>> open_finalized_segment(std::files
         // Compressed encodings (A-law, ADPCM, …) are not what a recording writes.
         return std::unique_ptr<SegmentReader> {};
     }
-    return std::unique_ptr<SegmentReader>(new SndfileSegmentReader(std::move(file), spec, count));
+    int const major = info.format & SF_FORMAT_TYPEMASK;
+    int const endian = info.format & SF_FORMAT_ENDMASK;
+    bool const little_endian = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 || major == SF_FORMAT_W64)
+        && endian != SF_ENDIAN_BIG;
+    return std::unique_ptr<SegmentReader>(new SndfileSegmentReader(std::move(file), spec, count, little_endian));
 }
 
 bool has_uncounted_samples(std::filesystem::path const& path)

@@ -36,6 +36,12 @@ public:
     // read, 0 at the end or at the first value that cannot be read whole.
     virtual std::size_t read(std::span<float> out) = 0;
 
+    // Whether read_stored() can give the samples as stored: little-endian, in the file's format.
+    virtual bool reads_stored() const = 0;
+    // Reads the next whole samples as stored bytes; returns the number of bytes, 0 at the end.
+    // Mixing read() and read_stored() on one reader is not supported.
+    virtual std::size_t read_stored(std::span<std::uint8_t> out) = 0;
+
 protected:
     SegmentReader(WavSpec spec, std::uint64_t count)
         : m_spec(spec)

@@ -202,6 +202,14 @@ quorel::Result<void> WavWriter::write_i16(std::span<std::int16_t const> samples)
     return append(samples.data(), samples.size_bytes(), samples.size());
 }
 
+quorel::Result<void> WavWriter::write_stored(std::span<std::uint8_t const> bytes)
+{
+    std::size_t const width = m_spec.bits_per_sample / 8;
+    if (bytes.size() % width != 0)
+        return quorel::make_error("Partial sample");
+    return append(bytes.data(), bytes.size(), bytes.size() / width);
+}
+
 quorel::Result<void> WavWriter::write_floats(std::span<float const> samples)
 {
     if (m_spec.kind == SampleKind::Float)
@@ -228,10 +236,12 @@ quorel::Result<void> WavWriter::write_floats(std::span<float const> samples)
     return {};
 }
 
-quorel::Result<void> WavWriter::write_through()
+quorel::Result<void> WavWriter::write_through(std::size_t min_samples)
 {
     if (m_fd < 0)
         return quorel::make_error("WAV file already finalized");
+    if (m_buffered < min_samples * (m_spec.bits_per_sample / 8) * m_spec.channels)
+        return {};
     return write_buffer();
 }
 

@@ -41,13 +41,16 @@ public:
     // Appends 16-bit samples; the file must be 16-bit integer. No allocation: the samples go to
     // the writer's buffer, which is written out when full.
     quorel::Result<void> write_i16(std::span<std::int16_t const>);
+    // Appends samples already in the file's stored form (whole samples, little-endian).
+    quorel::Result<void> write_stored(std::span<std::uint8_t const>);
     // Appends float samples converted to the file's format (float as stored; integers by
     // float_to_int_sample).
     quorel::Result<void> write_floats(std::span<float const>);
 
-    // Writes the buffered samples to the file without touching the header, so they survive the
-    // process; a later recovery finds them after the counted data.
-    quorel::Result<void> write_through();
+    // Writes the buffered samples to the file without touching the header once at least
+    // `min_samples` are buffered, so they survive the process; a later recovery finds them after
+    // the counted data.
+    quorel::Result<void> write_through(std::size_t min_samples);
     // Writes the buffered samples and rewrites the header's RIFF and data sizes to cover every
     // sample written so far; writing goes on after them.
     quorel::Result<void> flush();

@@ -25,7 +25,9 @@ namespace {
 constexpr char const* ROOT_VAR = "QUOREL_CRASH_ROOT";
 constexpr char const* READY_FD_VAR = "QUOREL_CRASH_READY_FD";
 constexpr char const* HOLD_FD_VAR = "QUOREL_CRASH_HOLD_FD";
-constexpr std::size_t BUFFERS = 25; // two chunks flushed with their header, 800 samples after them
+// Two chunks flushed with their header, then 640 samples that reached the file in two 20 ms
+// write-throughs without a header update.
+constexpr std::size_t BUFFERS = 24;
 constexpr std::size_t FRAMES = 160;
 
 std::int16_t pattern(std::size_t i) { return static_cast<std::int16_t>(static_cast<int>(i * 37 % 60000) - 30000); }
