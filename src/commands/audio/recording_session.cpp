@@ -26,26 +26,26 @@ HooksHolder& hooks_holder()
     return *holder;
 }
 
-void set_tray(RecordingTrayState state)
+void set_tray(shell::AppHandle& app, RecordingTrayState state)
 {
-    std::function<void(RecordingTrayState)> hook;
+    std::function<void(shell::AppHandle&, RecordingTrayState)> hook;
     {
         std::lock_guard lock(hooks_holder().mutex);
         hook = hooks_holder().hooks.set_tray_icon_state;
     }
     if (hook)
-        hook(state);
+        hook(app, state);
 }
 
-void rebuild_menu(std::vector<AudioDevice> const& devices, std::string const& selection)
+void rebuild_menu(shell::AppHandle& app, std::vector<AudioDevice> const& devices, std::string const& selection)
 {
-    std::function<void(std::vector<AudioDevice> const&, std::string const&)> hook;
+    std::function<void(shell::AppHandle&, std::vector<AudioDevice> const&, std::string const&)> hook;
     {
         std::lock_guard lock(hooks_holder().mutex);
         hook = hooks_holder().hooks.rebuild_tray_menu;
     }
     if (hook)
-        hook(devices, selection);
+        hook(app, devices, selection);
 }
 
 // Takes the value out of a slot under its lock; the caller destroys it after the lock is gone.
@@ -246,11 +246,11 @@ quorel::Result<void> start_recording(shell::AppHandle& app, std::string const& s
 
     QUOREL_TRY(auto segment, begin_segment(app, state, *host, device, config, session_id, StreamStart::Play, "Begin recording segment to {}"));
     adopt(state, std::move(segment), device);
-    set_tray(RecordingTrayState::Recording);
+    set_tray(app, RecordingTrayState::Recording);
     return {};
 }
 
-quorel::Result<void> pause_recording(shell::AppHandle&)
+quorel::Result<void> pause_recording(shell::AppHandle& app)
 {
     auto& session = RECORDING_STATE();
     std::lock_guard session_lock(session.lock);
@@ -267,11 +267,11 @@ quorel::Result<void> pause_recording(shell::AppHandle&)
     // System audio goes on filling its queue; resume replaces the queue.
     state.is_paused->store(true);
     RECORDINGS_LOG.info("Recording paused");
-    set_tray(RecordingTrayState::Paused);
+    set_tray(app, RecordingTrayState::Paused);
     return {};
 }
 
-quorel::Result<void> resume_recording(shell::AppHandle&, std::optional<bool> record_system_audio, std::optional<bool> disable_mic_input)
+quorel::Result<void> resume_recording(shell::AppHandle& app, std::optional<bool> record_system_audio, std::optional<bool> disable_mic_input)
 {
     auto& session = RECORDING_STATE();
     std::lock_guard session_lock(session.lock);
@@ -297,7 +297,7 @@ quorel::Result<void> resume_recording(shell::AppHandle&, std::optional<bool> rec
     }
     state.is_paused->store(false);
     RECORDINGS_LOG.info("Recording resumed");
-    set_tray(RecordingTrayState::Recording);
+    set_tray(app, RecordingTrayState::Recording);
     return {};
 }
 
@@ -332,13 +332,13 @@ quorel::Result<std::string> stop_recording(shell::AppHandle& app, bool discard)
             std::error_code ignored;
             fs::remove(path, ignored);
         }
-        set_tray(RecordingTrayState::Idle);
+        set_tray(app, RecordingTrayState::Idle);
         return std::string();
     }
 
     QUOREL_TRY(fs::path merged, merge_segments(app, *id));
     RECORDINGS_LOG.info("Recording stopped, merged to {}", debug_path(merged));
-    set_tray(RecordingTrayState::Idle);
+    set_tray(app, RecordingTrayState::Idle);
     return path_to_utf8_lossy(merged);
 }
 
@@ -380,7 +380,7 @@ void set_audio_device(shell::AppHandle& app, std::string const& device_id)
 {
     RECORDINGS_LOG.info("Setting audio device to: {}", device_id);
     set_selected_audio_device(device_id);
-    rebuild_menu(audio_devices(), device_id);
+    rebuild_menu(app, audio_devices(), device_id);
 
     auto& session = RECORDING_STATE();
     std::optional<SessionPaused> running;

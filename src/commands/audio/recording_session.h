@@ -69,14 +69,15 @@ struct RecordingSession {
 // RECORDING_STATE: created on first use, never destroyed.
 RecordingSession& RECORDING_STATE();
 
-// The menu-bar icon states a session sets.
-enum class RecordingTrayState { Idle, Recording, Paused };
+// The menu-bar icon states a session sets (same values as the tray's own state).
+enum class RecordingTrayState { Idle = 0, Recording = 1, Paused = 2 };
 
-// What the session asks of the menu-bar icon and menu. Installed once at start-up; unset hooks
-// are skipped. Their results are not the session's concern.
+// What the session asks of the menu-bar icon and menu, called with the application handle the
+// command received, on the command's thread. Installed once at start-up; unset hooks are
+// skipped. Their results are not the session's concern.
 struct RecordingHooks {
-    std::function<void(RecordingTrayState)> set_tray_icon_state;
-    std::function<void(std::vector<AudioDevice> const& devices, std::string const& selection)> rebuild_tray_menu;
+    std::function<void(shell::AppHandle&, RecordingTrayState)> set_tray_icon_state;
+    std::function<void(shell::AppHandle&, std::vector<AudioDevice> const& devices, std::string const& selection)> rebuild_tray_menu;
 };
 void set_recording_hooks(RecordingHooks);
 

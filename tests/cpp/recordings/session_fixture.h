@@ -41,11 +41,11 @@ struct SessionFixture : ::testing::Test {
         sys::audio::set_default_system_audio_source(system_audio);
         logic::set_selected_audio_device(logic::DEFAULT_SELECTION);
         logic::set_recording_hooks({
-            [this](logic::RecordingTrayState s) {
+            [this](shell::AppHandle&, logic::RecordingTrayState s) {
                 std::lock_guard lock(mutex);
                 tray.push_back(s);
             },
-            [this](std::vector<logic::AudioDevice> const&, std::string const& selection) {
+            [this](shell::AppHandle&, std::vector<logic::AudioDevice> const&, std::string const& selection) {
                 std::lock_guard lock(mutex);
                 menu_selections.push_back(selection);
             },
