@@ -48,7 +48,7 @@ void bench_pipeline(char const* label, bool system_audio)
     quorel::testing::FakeAppHandle app(quorel::testing::make_test_dir("bench-pipeline"));
     logic::CallbackContext ctx;
     ctx.writer = std::make_shared<logic::WriterSlot>();
-    ctx.writer->value = logic::WavWriter::create(app.app_data_dir().value() / "b_seg0.wav", logic::RECORDING_SPEC, logic::WavWriter::Existing::Replace).release_value();
+    ctx.writer->value = logic::WavWriter::create(app.app_data_dir().value() / "b_seg0.wav", logic::RECORDING_FORMAT, logic::WavWriter::Existing::Replace).release_value();
     ctx.pending = std::make_shared<logic::PendingSlot>();
     ctx.resampler = std::make_shared<logic::ResamplerSlot>();
     ctx.resampler->value = logic::SafeResampler::create(RATE).release_value();
@@ -112,7 +112,7 @@ void bench_merge()
     std::string files;
     for (int s = 0; s < SEGMENTS; ++s) {
         auto path = pristine / ("h_seg" + std::to_string(s) + ".wav");
-        auto writer = logic::WavWriter::create(path, logic::RECORDING_SPEC, logic::WavWriter::Existing::Replace).release_value();
+        auto writer = logic::WavWriter::create(path, logic::RECORDING_FORMAT, logic::WavWriter::Existing::Replace).release_value();
         std::vector<std::int16_t> block(16'000);
         for (std::size_t i = 0; i < SEGMENT_SAMPLES; i += block.size()) {
             for (std::size_t k = 0; k < block.size(); ++k)

@@ -26,7 +26,7 @@ enum class ReadWay { Finalized, Recovered };
 struct ReadableSegment {
     fs::path path;
     ReadWay way;
-    WavSpec spec;
+    WavFormat format;
     std::uint64_t samples;
 };
 
@@ -48,12 +48,12 @@ quorel::Result<ReadableSegment> probe(fs::path const& path)
     if (!has_uncounted_samples(path)) {
         QUOREL_TRY(auto reader, open_finalized_segment(path));
         if (reader)
-            return ReadableSegment { path, ReadWay::Finalized, reader->spec(), reader->sample_count() };
+            return ReadableSegment { path, ReadWay::Finalized, reader->format(), reader->sample_count() };
     }
     RECORDINGS_LOG.warn("Normal WAV read failed for {}, attempting recovery...", debug_path(path));
     QUOREL_TRY(auto reader, open_unfinalized_segment(path, RecoveryLog::Yes));
     RECORDINGS_LOG.info("Successfully recovered {} samples", reader->sample_count());
-    return ReadableSegment { path, ReadWay::Recovered, reader->spec(), reader->sample_count() };
+    return ReadableSegment { path, ReadWay::Recovered, reader->format(), reader->sample_count() };
 }
 
 void sync_dir(fs::path const& dir)
@@ -67,9 +67,9 @@ void sync_dir(fs::path const& dir)
 
 // Reading to float and writing back is the identity for a segment already in the target's
 // format, except for 32-bit integers (a float holds 24 bits): those bytes are copied as they are.
-bool copies_stored(SegmentReader const& reader, WavSpec const& target)
+bool copies_stored(SegmentReader const& reader, WavFormat const& target)
 {
-    if (!reader.reads_stored() || reader.spec() != target)
+    if (!reader.reads_stored() || reader.format() != target)
         return false;
     return target.kind == SampleKind::Float ? target.bits_per_sample == 32 : target.bits_per_sample <= 24;
 }
@@ -80,7 +80,7 @@ quorel::Result<void> write_merged(WavWriter& writer, std::vector<ReadableSegment
     std::vector<std::uint8_t> bytes(BLOCK_SAMPLES * 4);
     for (auto const& segment : segments) {
         QUOREL_TRY(auto reader, reopen(segment));
-        if (copies_stored(*reader, writer.spec())) {
+        if (copies_stored(*reader, writer.format())) {
             for (;;) {
                 std::size_t n = reader->read_stored(bytes);
                 if (n == 0)
@@ -124,8 +124,8 @@ quorel::Result<fs::path> merge_segments_in(fs::path const& dir, std::string_view
             continue;
         }
         auto const& s = probed.value();
-        RECORDINGS_LOG.info("Read segment {}: {} samples, {}Hz, {}ch, {}bit {}", debug_path(path), s.samples, s.spec.sample_rate,
-            s.spec.channels, s.spec.bits_per_sample, kind_name(s.spec.kind));
+        RECORDINGS_LOG.info("Read segment {}: {} samples, {}Hz, {}ch, {}bit {}", debug_path(path), s.samples, s.format.sample_rate,
+            s.format.channels, s.format.bits_per_sample, kind_name(s.format.kind));
         segments.push_back(probed.release_value());
     }
     std::erase_if(segments, [](ReadableSegment const& s) {
@@ -139,10 +139,10 @@ quorel::Result<fs::path> merge_segments_in(fs::path const& dir, std::string_view
 
     for (std::size_t i = 0; i < segments.size(); ++i) {
         auto const& s = segments[i];
-        double const seconds = static_cast<double>(s.samples) / s.spec.sample_rate / s.spec.channels;
-        RECORDINGS_LOG.info("Segment {}: {}Hz, {}ch, {} samples, duration: {:.2f}s", i, s.spec.sample_rate, s.spec.channels, s.samples, seconds);
+        double const seconds = static_cast<double>(s.samples) / s.format.sample_rate / s.format.channels;
+        RECORDINGS_LOG.info("Segment {}: {}Hz, {}ch, {} samples, duration: {:.2f}s", i, s.format.sample_rate, s.format.channels, s.samples, seconds);
     }
-    WavSpec const target = segments.front().spec;
+    WavFormat const target = segments.front().format;
     RECORDINGS_LOG.info("Target spec: {}Hz, {}ch, {}bit {}", target.sample_rate, target.channels, target.bits_per_sample, kind_name(target.kind));
 
     // A hidden name: the part before its first "." is empty, so no lookup ever finds a partial file.

@@ -101,7 +101,7 @@ quorel::Result<std::pair<fs::path, std::unique_ptr<WavWriter>>> create_segment(s
     std::uint32_t number = next_segment_number(dir, id);
     for (int attempt = 0;; ++attempt) {
         fs::path path = dir / segment_file_name(id, number);
-        auto writer = WavWriter::create(path, RECORDING_SPEC, WavWriter::Existing::Fail);
+        auto writer = WavWriter::create(path, RECORDING_FORMAT, WavWriter::Existing::Fail);
         if (writer)
             return std::pair { std::move(path), writer.release_value() };
         if (writer.error().code != ERROR_CODE_EXISTS || attempt == 1000 || number == UINT32_MAX)

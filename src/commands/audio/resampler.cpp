@@ -1,6 +1,6 @@
 #include <src/commands/audio/resampler.h>
 
-#include <src/commands/audio/wav_spec.h>
+#include <src/commands/audio/wav_format.h>
 
 #include <soxr.h>
 

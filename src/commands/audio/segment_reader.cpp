@@ -81,40 +81,40 @@ using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 class SndfileSegmentReader final : public SegmentReader {
 public:
-    SndfileSegmentReader(SndfileHandle file, WavSpec spec, std::uint64_t count, bool little_endian)
-        : SegmentReader(spec, count)
+    SndfileSegmentReader(SndfileHandle file, WavFormat format, std::uint64_t count, bool little_endian)
+        : SegmentReader(format, count)
         , m_file(std::move(file))
         , m_little_endian(little_endian)
     {
     }
 
-    bool reads_stored() const override { return m_little_endian && spec().bits_per_sample <= 32; }
+    bool reads_stored() const override { return m_little_endian && format().bits_per_sample <= 32; }
 
     std::size_t read_stored(std::span<std::uint8_t> out) override
     {
-        std::size_t const frame_bytes = static_cast<std::size_t>(spec().bits_per_sample / 8) * spec().channels;
-        std::uint64_t const left = (sample_count() - m_done) / spec().channels;
+        std::size_t const frame_bytes = static_cast<std::size_t>(format().bits_per_sample / 8) * format().channels;
+        std::uint64_t const left = (sample_count() - m_done) / format().channels;
         std::size_t const frames = static_cast<std::size_t>(std::min<std::uint64_t>(left, out.size() / frame_bytes));
         if (frames == 0)
             return 0;
         sf_count_t got = sf_read_raw(m_file.get(), out.data(), static_cast<sf_count_t>(frames * frame_bytes));
         std::size_t const bytes = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
         std::size_t const whole = bytes - bytes % frame_bytes;
-        m_done += whole / frame_bytes * spec().channels;
+        m_done += whole / frame_bytes * format().channels;
         return whole;
     }
 
     std::size_t read(std::span<float> out) override
     {
         std::uint64_t const left = sample_count() - m_done;
-        std::size_t const channels = spec().channels;
+        std::size_t const channels = format().channels;
         // Whole frames only: libsndfile reads frames.
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, out.size()));
         want -= want % channels;
         if (want == 0)
             return 0;
         sf_count_t got = 0;
-        if (spec().kind == SampleKind::Float) {
+        if (format().kind == SampleKind::Float) {
             got = sf_readf_float(m_file.get(), out.data(), static_cast<sf_count_t>(want / channels));
         } else {
             // libsndfile hands integers left-justified in 32 bits, so v / 2^31 is the stored value
@@ -143,8 +143,8 @@ class RecoveredSegmentReader final : public SegmentReader {
 public:
     enum class Encoding { I16, I32, F32 };
 
-    RecoveredSegmentReader(Fd fd, WavSpec spec, std::uint64_t data_start, std::uint64_t count, Encoding encoding)
-        : SegmentReader(spec, count)
+    RecoveredSegmentReader(Fd fd, WavFormat format, std::uint64_t data_start, std::uint64_t count, Encoding encoding)
+        : SegmentReader(format, count)
         , m_fd(std::move(fd))
         , m_offset(data_start)
         , m_encoding(encoding)
@@ -228,32 +228,32 @@ quorel::Result<std::unique_ptr<SegmentReader>> open_finalized_segment(std::files
     if (!file || info.channels <= 0 || info.channels > 0xFFFF || info.samplerate <= 0)
         return std::unique_ptr<SegmentReader> {};
 
-    WavSpec spec;
-    spec.channels = static_cast<std::uint16_t>(info.channels);
-    spec.sample_rate = static_cast<std::uint32_t>(info.samplerate);
-    std::uint64_t count = static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0)) * spec.channels;
+    WavFormat format;
+    format.channels = static_cast<std::uint16_t>(info.channels);
+    format.sample_rate = static_cast<std::uint32_t>(info.samplerate);
+    std::uint64_t count = static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0)) * format.channels;
     switch (info.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_PCM_S8:
-        spec.bits_per_sample = 8;
+        format.bits_per_sample = 8;
         break;
     case SF_FORMAT_PCM_16:
-        spec.bits_per_sample = 16;
+        format.bits_per_sample = 16;
         break;
     case SF_FORMAT_PCM_24:
-        spec.bits_per_sample = 24;
+        format.bits_per_sample = 24;
         break;
     case SF_FORMAT_PCM_32:
-        spec.bits_per_sample = 32;
+        format.bits_per_sample = 32;
         break;
     case SF_FORMAT_FLOAT:
-        spec.kind = SampleKind::Float;
-        spec.bits_per_sample = 32;
+        format.kind = SampleKind::Float;
+        format.bits_per_sample = 32;
         break;
     case SF_FORMAT_DOUBLE:
         // Only 32-bit float samples are taken; the segment counts as empty.
-        spec.kind = SampleKind::Float;
-        spec.bits_per_sample = 64;
+        format.kind = SampleKind::Float;
+        format.bits_per_sample = 64;
         count = 0;
         break;
     default:
@@ -264,7 +264,7 @@ quorel::Result<std::unique_ptr<SegmentReader>> open_finalized_segment(std::files
     int const endian = info.format & SF_FORMAT_ENDMASK;
     bool const little_endian = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 || major == SF_FORMAT_W64)
         && endian != SF_ENDIAN_BIG;
-    return std::unique_ptr<SegmentReader>(new SndfileSegmentReader(std::move(file), spec, count, little_endian));
+    return std::unique_ptr<SegmentReader>(new SndfileSegmentReader(std::move(file), format, count, little_endian));
 }
 
 bool has_uncounted_samples(std::filesystem::path const& path)
@@ -376,15 +376,15 @@ quorel::Result<std::unique_ptr<SegmentReader>> open_unfinalized_segment(std::fil
 
     std::uint64_t const width = encoding == RecoveredSegmentReader::Encoding::I16 ? 2 : 4;
     std::uint64_t const readable = std::min(count, data_bytes / width);
-    WavSpec spec { fmt_chunk->channels, fmt_chunk->sample_rate, bits, is_float ? SampleKind::Float : SampleKind::Int };
-    return std::unique_ptr<SegmentReader>(new RecoveredSegmentReader(std::move(fd), spec, *data_start, readable, encoding));
+    WavFormat format { fmt_chunk->channels, fmt_chunk->sample_rate, bits, is_float ? SampleKind::Float : SampleKind::Int };
+    return std::unique_ptr<SegmentReader>(new RecoveredSegmentReader(std::move(fd), format, *data_start, readable, encoding));
 }
 
 quorel::Result<SegmentData> recover_unfinalized_wav(std::filesystem::path const& path)
 {
     QUOREL_TRY(auto reader, open_unfinalized_segment(path, RecoveryLog::Yes));
     SegmentData data;
-    data.spec = reader->spec();
+    data.format = reader->format();
     data.samples.resize(static_cast<std::size_t>(reader->sample_count()));
     std::size_t done = 0;
     while (done < data.samples.size()) {

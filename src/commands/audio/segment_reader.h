@@ -6,7 +6,7 @@
 //   for a segment whose header was never completed (the process ended while recording).
 // Both are streamed in blocks so the merge never holds a whole recording in memory.
 
-#include <src/commands/audio/wav_spec.h>
+#include <src/commands/audio/wav_format.h>
 #include <sys/base/result.h>
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace quorel_lib::commands::audio::logic {
 // One segment read into memory: interleaved float samples and the file's format.
 struct SegmentData {
     std::vector<float> samples;
-    WavSpec spec;
+    WavFormat format;
 };
 
 // A segment opened for reading, positioned at its first sample.
@@ -28,7 +28,7 @@ class SegmentReader {
 public:
     virtual ~SegmentReader() = default;
 
-    WavSpec const& spec() const { return m_spec; }
+    WavFormat const& format() const { return m_format; }
     // How many samples the reads will yield (all channels counted).
     std::uint64_t sample_count() const { return m_count; }
 
@@ -43,14 +43,14 @@ public:
     virtual std::size_t read_stored(std::span<std::uint8_t> out) = 0;
 
 protected:
-    SegmentReader(WavSpec spec, std::uint64_t count)
-        : m_spec(spec)
+    SegmentReader(WavFormat format, std::uint64_t count)
+        : m_format(format)
         , m_count(count)
     {
     }
 
 private:
-    WavSpec m_spec;
+    WavFormat m_format;
     std::uint64_t m_count;
 };
 

@@ -26,12 +26,12 @@ constexpr std::uint8_t SUBFORMAT_TAIL[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00
 
 std::string errno_text(int err) { return std::generic_category().message(err); }
 
-bool uses_extensible(WavSpec const& spec)
+bool uses_extensible(WavFormat const& format)
 {
-    return spec.channels > 2 || spec.bits_per_sample > 16 || spec.kind == SampleKind::Float;
+    return format.channels > 2 || format.bits_per_sample > 16 || format.kind == SampleKind::Float;
 }
 
-std::size_t header_size(WavSpec const& spec) { return uses_extensible(spec) ? 68 : 44; }
+std::size_t header_size(WavFormat const& format) { return uses_extensible(format) ? 68 : 44; }
 
 std::uint32_t channel_mask(std::uint16_t channels)
 {
@@ -71,37 +71,37 @@ quorel::Result<void> write_all(int fd, std::uint8_t const* data, std::size_t siz
 
 } // namespace
 
-quorel::Result<void> check_writable_spec(WavSpec const& spec)
+quorel::Result<void> check_writable_format(WavFormat const& format)
 {
-    if (spec.channels == 0)
+    if (format.channels == 0)
         return quorel::make_error("Invalid WAV format: no channels");
-    if (spec.sample_rate == 0)
+    if (format.sample_rate == 0)
         return quorel::make_error("Invalid WAV format: sample rate 0");
-    if (spec.kind == SampleKind::Float && spec.bits_per_sample != 32)
-        return quorel::make_error(fmt::format("Unsupported bits per sample for float samples: {}", spec.bits_per_sample));
-    if (spec.kind == SampleKind::Int && spec.bits_per_sample != 8 && spec.bits_per_sample != 16 && spec.bits_per_sample != 24 && spec.bits_per_sample != 32)
-        return quorel::make_error(fmt::format("Unsupported bits per sample: {}", spec.bits_per_sample));
+    if (format.kind == SampleKind::Float && format.bits_per_sample != 32)
+        return quorel::make_error(fmt::format("Unsupported bits per sample for float samples: {}", format.bits_per_sample));
+    if (format.kind == SampleKind::Int && format.bits_per_sample != 8 && format.bits_per_sample != 16 && format.bits_per_sample != 24 && format.bits_per_sample != 32)
+        return quorel::make_error(fmt::format("Unsupported bits per sample: {}", format.bits_per_sample));
     return {};
 }
 
-quorel::Result<std::unique_ptr<WavWriter>> WavWriter::create(std::filesystem::path const& path, WavSpec spec, Existing existing)
+quorel::Result<std::unique_ptr<WavWriter>> WavWriter::create(std::filesystem::path const& path, WavFormat format, Existing existing)
 {
-    QUOREL_TRY_VOID(check_writable_spec(spec));
+    QUOREL_TRY_VOID(check_writable_format(format));
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (existing == Existing::Fail ? O_EXCL : O_TRUNC);
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0)
         return quorel::Error { errno == EEXIST ? ERROR_CODE_EXISTS : "", errno_text(errno) };
-    std::unique_ptr<WavWriter> writer(new WavWriter(path, spec, fd));
+    std::unique_ptr<WavWriter> writer(new WavWriter(path, format, fd));
     QUOREL_TRY_VOID(writer->write_header(0, false));
     // The header went out with pwrite; samples follow it.
-    if (::lseek(fd, static_cast<off_t>(header_size(spec)), SEEK_SET) < 0)
+    if (::lseek(fd, static_cast<off_t>(header_size(format)), SEEK_SET) < 0)
         return quorel::make_error(errno_text(errno));
     return writer;
 }
 
-WavWriter::WavWriter(std::filesystem::path path, WavSpec spec, int fd)
+WavWriter::WavWriter(std::filesystem::path path, WavFormat format, int fd)
     : m_path(std::move(path))
-    , m_spec(spec)
+    , m_format(format)
     , m_fd(fd)
     , m_buffer(BUFFER_BYTES)
 {
@@ -115,30 +115,30 @@ WavWriter::~WavWriter()
 
 std::vector<std::uint8_t> WavWriter::header_bytes(std::uint64_t data_bytes, bool pad) const
 {
-    bool const ext = uses_extensible(m_spec);
-    std::uint16_t const bytes_per_sample = m_spec.bits_per_sample / 8;
-    std::uint16_t const block_align = static_cast<std::uint16_t>(bytes_per_sample * m_spec.channels);
+    bool const ext = uses_extensible(m_format);
+    std::uint16_t const bytes_per_sample = m_format.bits_per_sample / 8;
+    std::uint16_t const block_align = static_cast<std::uint16_t>(bytes_per_sample * m_format.channels);
     std::uint32_t const fmt_size = ext ? 40 : 16;
     std::uint64_t const riff_size = 4 + (8 + fmt_size) + 8 + data_bytes + (pad ? 1 : 0);
 
     std::vector<std::uint8_t> h;
-    h.reserve(header_size(m_spec));
+    h.reserve(header_size(m_format));
     put_tag(h, "RIFF");
     put32(h, static_cast<std::uint32_t>(riff_size));
     put_tag(h, "WAVE");
     put_tag(h, "fmt ");
     put32(h, fmt_size);
     put16(h, ext ? FORMAT_EXTENSIBLE : FORMAT_PCM);
-    put16(h, m_spec.channels);
-    put32(h, m_spec.sample_rate);
-    put32(h, m_spec.sample_rate * block_align);
+    put16(h, m_format.channels);
+    put32(h, m_format.sample_rate);
+    put32(h, m_format.sample_rate * block_align);
     put16(h, block_align);
-    put16(h, m_spec.bits_per_sample);
+    put16(h, m_format.bits_per_sample);
     if (ext) {
         put16(h, 22); // size of the extension
-        put16(h, m_spec.bits_per_sample); // valid bits
-        put32(h, channel_mask(m_spec.channels));
-        put16(h, m_spec.kind == SampleKind::Float ? 3 : 1);
+        put16(h, m_format.bits_per_sample); // valid bits
+        put32(h, channel_mask(m_format.channels));
+        put16(h, m_format.kind == SampleKind::Float ? 3 : 1);
         h.insert(h.end(), std::begin(SUBFORMAT_TAIL), std::end(SUBFORMAT_TAIL));
     }
     put_tag(h, "data");
@@ -167,7 +167,7 @@ quorel::Result<void> WavWriter::append(void const* bytes, std::size_t size, std:
     if (m_fd < 0)
         return quorel::make_error("WAV file already finalized");
     // The RIFF size (header, data and a pad byte) must fit in 32 bits.
-    std::uint64_t const limit = 0xFFFFFFFFull - (header_size(m_spec) - 8) - 1;
+    std::uint64_t const limit = 0xFFFFFFFFull - (header_size(m_format) - 8) - 1;
     if (m_data_bytes + m_buffered + size > limit)
         return quorel::make_error("WAV file too large");
     auto const* src = static_cast<std::uint8_t const*>(bytes);
@@ -197,14 +197,14 @@ quorel::Result<void> WavWriter::write_buffer()
 
 quorel::Result<void> WavWriter::write_i16(std::span<std::int16_t const> samples)
 {
-    if (m_spec.kind != SampleKind::Int || m_spec.bits_per_sample != 16)
+    if (m_format.kind != SampleKind::Int || m_format.bits_per_sample != 16)
         return quorel::make_error("Sample does not match the WAV format");
     return append(samples.data(), samples.size_bytes(), samples.size());
 }
 
 quorel::Result<void> WavWriter::write_stored(std::span<std::uint8_t const> bytes)
 {
-    std::size_t const width = m_spec.bits_per_sample / 8;
+    std::size_t const width = m_format.bits_per_sample / 8;
     if (bytes.size() % width != 0)
         return quorel::make_error("Partial sample");
     return append(bytes.data(), bytes.size(), bytes.size() / width);
@@ -212,13 +212,13 @@ quorel::Result<void> WavWriter::write_stored(std::span<std::uint8_t const> bytes
 
 quorel::Result<void> WavWriter::write_floats(std::span<float const> samples)
 {
-    if (m_spec.kind == SampleKind::Float)
+    if (m_format.kind == SampleKind::Float)
         return append(samples.data(), samples.size_bytes(), samples.size());
 
     // Convert through a small stack block so a long input needs no allocation.
     constexpr std::size_t BLOCK = 2048;
     std::uint8_t block[BLOCK * 4];
-    std::uint16_t const bits = m_spec.bits_per_sample;
+    std::uint16_t const bits = m_format.bits_per_sample;
     std::size_t const width = bits / 8;
     for (std::size_t start = 0; start < samples.size(); start += BLOCK) {
         std::size_t const n = std::min(BLOCK, samples.size() - start);
@@ -240,7 +240,7 @@ quorel::Result<void> WavWriter::write_through(std::size_t min_samples)
 {
     if (m_fd < 0)
         return quorel::make_error("WAV file already finalized");
-    if (m_buffered < min_samples * (m_spec.bits_per_sample / 8) * m_spec.channels)
+    if (m_buffered < min_samples * (m_format.bits_per_sample / 8) * m_format.channels)
         return {};
     return write_buffer();
 }

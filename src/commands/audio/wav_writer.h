@@ -9,7 +9,7 @@
 //
 // Not thread-safe: one thread at a time (the recording shares it through a locked slot).
 
-#include <src/commands/audio/wav_spec.h>
+#include <src/commands/audio/wav_format.h>
 #include <sys/base/result.h>
 
 #include <cstddef>
@@ -30,7 +30,7 @@ public:
 
     // Creates the file and writes a header for no samples. Existing::Fail refuses a file that is
     // already there (the error text is the system's "File exists").
-    static quorel::Result<std::unique_ptr<WavWriter>> create(std::filesystem::path const&, WavSpec, Existing);
+    static quorel::Result<std::unique_ptr<WavWriter>> create(std::filesystem::path const&, WavFormat, Existing);
 
     // Finalizes a file that is still open; errors are ignored (call finalize() to see them).
     ~WavWriter();
@@ -58,19 +58,19 @@ public:
     // Later calls do nothing.
     quorel::Result<void> finalize();
 
-    WavSpec const& spec() const { return m_spec; }
+    WavFormat const& format() const { return m_format; }
     std::uint64_t samples_written() const { return m_samples; }
     std::filesystem::path const& path() const { return m_path; }
 
 private:
-    WavWriter(std::filesystem::path, WavSpec, int fd);
+    WavWriter(std::filesystem::path, WavFormat, int fd);
     quorel::Result<void> append(void const* bytes, std::size_t size, std::uint64_t samples);
     quorel::Result<void> write_buffer();
     quorel::Result<void> write_header(std::uint64_t data_bytes, bool pad);
     std::vector<std::uint8_t> header_bytes(std::uint64_t data_bytes, bool pad) const;
 
     std::filesystem::path m_path;
-    WavSpec m_spec;
+    WavFormat m_format;
     int m_fd { -1 };
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_buffered { 0 };
@@ -80,6 +80,6 @@ private:
 
 // The validity rule of the writer: at least one channel, a non-zero rate, integer samples of 8,
 // 16, 24 or 32 bits or float samples of 32 bits. The error text names what is wrong.
-quorel::Result<void> check_writable_spec(WavSpec const&);
+quorel::Result<void> check_writable_format(WavFormat const&);
 
 } // namespace quorel_lib::commands::audio::logic

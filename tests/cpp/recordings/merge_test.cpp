@@ -80,7 +80,7 @@ TEST_F(MergeFixture, UnreadableAndEmptySegmentsAreLeftOutAndDeleted)
 
     auto merged = logic::merge_segments(app, "x");
     ASSERT_TRUE(merged.ok()) << merged.error().message;
-    EXPECT_EQ(read_file(*merged), wav_i16(std::vector<std::int16_t> { 5, -5 }, 44100)); // target spec from the first readable
+    EXPECT_EQ(read_file(*merged), wav_i16(std::vector<std::int16_t> { 5, -5 }, 44100)); // target format from the first readable
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(fs::exists(dir / ("x_seg" + std::to_string(i) + ".wav"))) << i;
 }

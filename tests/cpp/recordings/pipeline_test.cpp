@@ -22,7 +22,7 @@ struct Pipeline {
         , path(app.app_data_dir().value() / "x_seg0.wav")
     {
         ctx.writer = std::make_shared<logic::WriterSlot>();
-        ctx.writer->value = logic::WavWriter::create(path, logic::RECORDING_SPEC, logic::WavWriter::Existing::Fail).release_value();
+        ctx.writer->value = logic::WavWriter::create(path, logic::RECORDING_FORMAT, logic::WavWriter::Existing::Fail).release_value();
         ctx.pending = std::make_shared<logic::PendingSlot>();
         ctx.pending->value.reserve(logic::CHUNK_SAMPLES);
         ctx.resampler = std::make_shared<logic::ResamplerSlot>();

@@ -13,7 +13,7 @@ namespace logic = quorel_lib::commands::audio::logic;
 namespace fs = std::filesystem;
 using namespace recordings_test;
 using logic::SampleKind;
-using logic::WavSpec;
+using logic::WavFormat;
 using logic::WavWriter;
 using quorel::testing::make_test_dir;
 
@@ -80,7 +80,7 @@ TEST(SampleConversion, RecordingSamplesAndChunks)
 TEST(WavWriter, HeaderLayouts)
 {
     struct Case {
-        WavSpec spec;
+        WavFormat format;
         std::size_t header;
         std::uint16_t tag;
         std::uint16_t subformat; // 0 for the plain form
@@ -95,29 +95,29 @@ TEST(WavWriter, HeaderLayouts)
     auto dir = make_test_dir("wav-headers");
     for (auto const& c : cases) {
         auto path = dir / "h.wav";
-        auto writer = WavWriter::create(path, c.spec, WavWriter::Existing::Replace);
+        auto writer = WavWriter::create(path, c.format, WavWriter::Existing::Replace);
         ASSERT_TRUE(writer.ok()) << writer.error().message;
-        std::vector<float> samples(c.spec.channels * 3, 0.25f);
+        std::vector<float> samples(c.format.channels * 3, 0.25f);
         samples.push_back(0.25f); // an odd byte count for 8-bit: the data chunk gets a pad byte
         ASSERT_TRUE((*writer)->write_floats(samples).ok());
         ASSERT_TRUE((*writer)->finalize().ok());
 
         auto b = read_file(path);
-        std::uint32_t const width = c.spec.bits_per_sample / 8;
+        std::uint32_t const width = c.format.bits_per_sample / 8;
         std::uint32_t const data = static_cast<std::uint32_t>(samples.size() * width);
         std::uint32_t const pad = data % 2;
-        SCOPED_TRACE(c.header + c.spec.channels * 100 + c.spec.bits_per_sample);
+        SCOPED_TRACE(c.header + c.format.channels * 100 + c.format.bits_per_sample);
         ASSERT_EQ(b.size(), c.header + data + pad);
         EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
         EXPECT_EQ(le32_at(b, 4), c.header - 8 + data + pad);
         EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
         EXPECT_EQ(le32_at(b, 16), c.header - 28);
         EXPECT_EQ(le16_at(b, 20), c.tag);
-        EXPECT_EQ(le16_at(b, 22), c.spec.channels);
-        EXPECT_EQ(le32_at(b, 24), c.spec.sample_rate);
-        EXPECT_EQ(le32_at(b, 28), c.spec.sample_rate * c.spec.channels * width);
-        EXPECT_EQ(le16_at(b, 32), c.spec.channels * width);
-        EXPECT_EQ(le16_at(b, 34), c.spec.bits_per_sample);
+        EXPECT_EQ(le16_at(b, 22), c.format.channels);
+        EXPECT_EQ(le32_at(b, 24), c.format.sample_rate);
+        EXPECT_EQ(le32_at(b, 28), c.format.sample_rate * c.format.channels * width);
+        EXPECT_EQ(le16_at(b, 32), c.format.channels * width);
+        EXPECT_EQ(le16_at(b, 34), c.format.bits_per_sample);
         if (c.subformat) {
             EXPECT_EQ(le16_at(b, 36), 22);
             EXPECT_EQ(le16_at(b, 44), c.subformat);
@@ -128,9 +128,9 @@ TEST(WavWriter, HeaderLayouts)
         // The library reader accepts the file and reads the samples back.
         auto reader = logic::open_finalized_segment(path);
         ASSERT_TRUE(reader.ok() && *reader);
-        EXPECT_EQ((*reader)->spec(), c.spec);
+        EXPECT_EQ((*reader)->format(), c.format);
         std::vector<float> back(samples.size() + 4);
-        ASSERT_EQ((*reader)->read(back), samples.size() - samples.size() % c.spec.channels);
+        ASSERT_EQ((*reader)->read(back), samples.size() - samples.size() % c.format.channels);
         EXPECT_FLOAT_EQ(back[0], 0.25f);
     }
 }
@@ -139,7 +139,7 @@ TEST(WavWriter, FlushKeepsHeaderInStepAndSegmentsAreNeverOverwritten)
 {
     auto dir = make_test_dir("wav-flush");
     auto path = dir / "x_seg0.wav";
-    auto writer = WavWriter::create(path, logic::RECORDING_SPEC, WavWriter::Existing::Fail);
+    auto writer = WavWriter::create(path, logic::RECORDING_FORMAT, WavWriter::Existing::Fail);
     ASSERT_TRUE(writer.ok());
     std::vector<std::int16_t> samples(1000, -32768);
     ASSERT_TRUE((*writer)->write_i16(samples).ok());
@@ -152,7 +152,7 @@ TEST(WavWriter, FlushKeepsHeaderInStepAndSegmentsAreNeverOverwritten)
     ASSERT_TRUE((*writer)->flush().ok());
     EXPECT_EQ(le32_at(read_file(path), 40), 4000u);
 
-    auto second = WavWriter::create(path, logic::RECORDING_SPEC, WavWriter::Existing::Fail);
+    auto second = WavWriter::create(path, logic::RECORDING_FORMAT, WavWriter::Existing::Fail);
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error().message, "File exists");
     EXPECT_EQ(read_file(path).size(), 44u + 4000u);
@@ -214,8 +214,8 @@ TEST(Recovery, Cases)
         }
         ASSERT_TRUE(got.ok()) << c.what << ": " << got.error().message;
         EXPECT_EQ(got->samples.size(), c.samples) << c.what;
-        EXPECT_EQ(got->spec.sample_rate, c.rate) << c.what;
-        if (got->spec.kind == SampleKind::Int && got->spec.bits_per_sample == 16) {
+        EXPECT_EQ(got->format.sample_rate, c.rate) << c.what;
+        if (got->format.kind == SampleKind::Int && got->format.bits_per_sample == 16) {
             EXPECT_FLOAT_EQ(got->samples.back(), 1234.0f / 32768.0f) << c.what;
         }
     }
