@@ -81,6 +81,10 @@ quorel::Result<void> write_merged(WavWriter& writer, std::vector<ReadableSegment
     for (auto const& segment : segments) {
         QUOREL_TRY(auto reader, reopen(segment));
         if (copies_stored(*reader, writer.format())) {
+            if (auto range = reader->stored_range()) {
+                QUOREL_TRY_VOID(writer.write_stored_from(segment.path, range->offset, range->bytes));
+                continue;
+            }
             for (;;) {
                 std::size_t n = reader->read_stored(bytes);
                 if (n == 0)

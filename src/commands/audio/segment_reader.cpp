@@ -72,6 +72,30 @@ quorel::Result<void> read_exact(int fd, std::uint64_t offset, void* out, std::si
     return {};
 }
 
+struct DataChunk {
+    std::uint64_t offset; // of the first sample
+    std::uint64_t declared; // the chunk's size field
+};
+
+// The first "data" chunk of a RIFF/WAVE file, walking the chunks by their sizes (with pad bytes).
+std::optional<DataChunk> find_data_chunk(int fd)
+{
+    std::uint8_t head[12];
+    if (!read_exact(fd, 0, head, 12).ok() || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    std::uint64_t pos = 12;
+    for (;;) {
+        std::uint8_t chunk[8];
+        if (!read_exact(fd, pos, chunk, 8).ok())
+            return std::nullopt;
+        std::uint64_t const size = le32(chunk + 4);
+        pos += 8;
+        if (std::memcmp(chunk, "data", 4) == 0)
+            return DataChunk { pos, size };
+        pos += size + (size & 1);
+    }
+}
+
 // ---- libsndfile --------------------------------------------------------------------------------
 
 struct SndfileCloser {
@@ -81,12 +105,15 @@ using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 class SndfileSegmentReader final : public SegmentReader {
 public:
-    SndfileSegmentReader(SndfileHandle file, WavFormat format, std::uint64_t count, bool little_endian)
+    SndfileSegmentReader(SndfileHandle file, WavFormat format, std::uint64_t count, bool little_endian, std::optional<StoredRange> range)
         : SegmentReader(format, count)
         , m_file(std::move(file))
         , m_little_endian(little_endian)
+        , m_range(range)
     {
     }
+
+    std::optional<StoredRange> stored_range() const override { return m_range; }
 
     bool reads_stored() const override { return m_little_endian && format().bits_per_sample <= 32; }
 
@@ -133,6 +160,7 @@ public:
 private:
     SndfileHandle m_file;
     bool m_little_endian;
+    std::optional<StoredRange> m_range;
     std::vector<std::int32_t> m_ints;
     std::uint64_t m_done { 0 };
 };
@@ -152,6 +180,12 @@ public:
     }
 
     bool reads_stored() const override { return true; }
+
+    std::optional<StoredRange> stored_range() const override
+    {
+        std::uint64_t const width = m_encoding == Encoding::I16 ? 2 : 4;
+        return StoredRange { m_offset, sample_count() * width };
+    }
 
     std::size_t read_stored(std::span<std::uint8_t> out) override
     {
@@ -264,7 +298,25 @@ quorel::Result<std::unique_ptr<SegmentReader>> open_finalized_segment(std::files
     int const endian = info.format & SF_FORMAT_ENDMASK;
     bool const little_endian = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 || major == SF_FORMAT_W64)
         && endian != SF_ENDIAN_BIG;
-    return std::unique_ptr<SegmentReader>(new SndfileSegmentReader(std::move(file), format, count, little_endian));
+
+    // The samples as one run of the file: only when our own walk of the chunks agrees with what
+    // the library will read.
+    std::optional<StoredRange> range;
+    if (little_endian && format.bits_per_sample <= 32 && count > 0) {
+        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0) {
+            if (auto data = find_data_chunk(fd.get())) {
+                auto const length = static_cast<std::uint64_t>(st.st_size);
+                std::uint64_t const frame_bytes = static_cast<std::uint64_t>(format.bits_per_sample / 8) * format.channels;
+                std::uint64_t const present = std::min(data->declared, length - std::min(data->offset, length));
+                std::uint64_t const frames = present / frame_bytes;
+                if (frames == static_cast<std::uint64_t>(info.frames))
+                    range = StoredRange { data->offset, frames * frame_bytes };
+            }
+        }
+    }
+    return std::unique_ptr<SegmentReader>(new SndfileSegmentReader(std::move(file), format, count, little_endian, range));
 }
 
 bool has_uncounted_samples(std::filesystem::path const& path)
@@ -274,32 +326,20 @@ bool has_uncounted_samples(std::filesystem::path const& path)
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return false;
     auto const length = static_cast<std::uint64_t>(st.st_size);
-    std::uint8_t head[12];
-    if (!read_exact(fd.get(), 0, head, 12).ok() || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    auto data = find_data_chunk(fd.get());
+    if (!data)
         return false;
-    std::uint64_t pos = 12;
-    for (;;) {
-        std::uint8_t chunk[8];
-        if (!read_exact(fd.get(), pos, chunk, 8).ok())
+    std::uint64_t const end = data->offset + data->declared + (data->declared & 1);
+    if (end >= length)
+        return false; // the header counts everything (or more than there is)
+    // Another chunk after the data: a printable identifier and a size that fits the file.
+    std::uint8_t next[8];
+    if (length - end >= 8 && read_exact(fd.get(), end, next, 8).ok()) {
+        bool const printable = std::all_of(next, next + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7e; });
+        if (printable && le32(next + 4) <= length - end - 8)
             return false;
-        std::uint64_t const size = le32(chunk + 4);
-        pos += 8;
-        if (std::memcmp(chunk, "data", 4) != 0) {
-            pos += size + (size & 1);
-            continue;
-        }
-        std::uint64_t const end = pos + size + (size & 1);
-        if (end >= length)
-            return false; // the header counts everything (or more than there is)
-        // Another chunk after the data: a printable identifier and a size that fits the file.
-        std::uint8_t next[8];
-        if (length - end >= 8 && read_exact(fd.get(), end, next, 8).ok()) {
-            bool const printable = std::all_of(next, next + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7e; });
-            if (printable && le32(next + 4) <= length - end - 8)
-                return false;
-        }
-        return true;
     }
+    return true;
 }
 
 quorel::Result<std::unique_ptr<SegmentReader>> open_unfinalized_segment(std::filesystem::path const& path, RecoveryLog log)

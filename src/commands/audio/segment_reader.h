@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,12 @@ namespace quorel_lib::commands::audio::logic {
 struct SegmentData {
     std::vector<float> samples;
     WavFormat format;
+};
+
+// Where a segment's stored samples lie in its file, when they are one run of bytes.
+struct StoredRange {
+    std::uint64_t offset { 0 };
+    std::uint64_t bytes { 0 };
 };
 
 // A segment opened for reading, positioned at its first sample.
@@ -41,6 +48,8 @@ public:
     // Reads the next whole samples as stored bytes; returns the number of bytes, 0 at the end.
     // Mixing read() and read_stored() on one reader is not supported.
     virtual std::size_t read_stored(std::span<std::uint8_t> out) = 0;
+    // The bytes read_stored() would give, as a range of the file, when known.
+    virtual std::optional<StoredRange> stored_range() const = 0;
 
 protected:
     SegmentReader(WavFormat format, std::uint64_t count)

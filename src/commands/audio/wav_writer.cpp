@@ -210,6 +210,62 @@ quorel::Result<void> WavWriter::write_stored(std::span<std::uint8_t const> bytes
     return append(bytes.data(), bytes.size(), bytes.size() / width);
 }
 
+quorel::Result<void> WavWriter::write_stored_from(std::filesystem::path const& source, std::uint64_t offset, std::uint64_t bytes)
+{
+    std::size_t const width = m_format.bits_per_sample / 8;
+    if (m_fd < 0)
+        return quorel::make_error("WAV file already finalized");
+    if (bytes % width != 0)
+        return quorel::make_error("Partial sample");
+    std::uint64_t const limit = 0xFFFFFFFFull - (header_size(m_format) - 8) - 1;
+    if (m_data_bytes + m_buffered + bytes > limit)
+        return quorel::make_error("WAV file too large");
+    QUOREL_TRY_VOID(write_buffer());
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return quorel::make_error(errno_text(errno));
+    auto off = static_cast<off_t>(offset);
+    std::uint64_t left = bytes;
+    int error = 0;
+    bool in_kernel = true;
+    while (left > 0 && error == 0) {
+        ssize_t n;
+        if (in_kernel) {
+            n = ::copy_file_range(in, &off, m_fd, nullptr, left, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                in_kernel = false;
+                continue;
+            }
+        } else {
+            std::size_t const chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_buffer.size()));
+            n = ::pread(in, m_buffer.data(), chunk, off);
+            if (n > 0) {
+                auto written = write_all(m_fd, m_buffer.data(), static_cast<std::size_t>(n));
+                if (!written) {
+                    ::close(in);
+                    return written;
+                }
+                off += n;
+            }
+        }
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n == 0)
+            error = -1; // the source is shorter than it said
+        else if (n > 0) {
+            left -= static_cast<std::uint64_t>(n);
+            m_data_bytes += static_cast<std::uint64_t>(n);
+        }
+    }
+    ::close(in);
+    if (error == -1)
+        return quorel::make_error("unexpected end of file");
+    if (error != 0)
+        return quorel::make_error(errno_text(error));
+    m_samples += bytes / width;
+    return {};
+}
+
 quorel::Result<void> WavWriter::write_floats(std::span<float const> samples)
 {
     if (m_format.kind == SampleKind::Float)

@@ -43,6 +43,9 @@ public:
     quorel::Result<void> write_i16(std::span<std::int16_t const>);
     // Appends samples already in the file's stored form (whole samples, little-endian).
     quorel::Result<void> write_stored(std::span<std::uint8_t const>);
+    // Appends `bytes` of `source` from `offset`, samples already in the file's stored form,
+    // copied inside the kernel where the file system allows.
+    quorel::Result<void> write_stored_from(std::filesystem::path const& source, std::uint64_t offset, std::uint64_t bytes);
     // Appends float samples converted to the file's format (float as stored; integers by
     // float_to_int_sample).
     quorel::Result<void> write_floats(std::span<float const>);
