@@ -83,32 +83,43 @@ TEST(RecordingPulse, MicrophoneAndSystemAudioReachTheMergedFile)
     quorel::testing::FakeAppHandle app(root);
 
     ASSERT_TRUE(commands::start_recording(app, "live", std::nullopt, std::nullopt).ok());
+    // Every streamed chunk, in order, as samples.
+    auto streamed = [&] {
+        app.drain_main();
+        std::vector<std::int16_t> all;
+        for (auto const& e : app.events_named("stream_audio")) {
+            auto bytes = e.payload.get<std::vector<std::uint8_t>>();
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+                all.push_back(static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        }
+        return all;
+    };
     {
         Tone mic("micsink", 440, root);
         Tone system("sysout", 1500, root);
-        // Two seconds of chunks, drained as the main loop would.
-        std::size_t samples = 0;
+        // Until half a second of the stream holds both tones: the microphone's, and the system's
+        // mixed in at 0.6.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (samples < 2 * 16000) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << samples << " samples streamed";
-            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // polling the main loop's queue
-            app.drain_main();
-            samples = 0;
-            for (auto const& e : app.events_named("stream_audio")) {
-                EXPECT_GE(e.payload.size(), 3200u);
-                samples += e.payload.size() / 2;
+        for (;;) {
+            auto so_far = streamed();
+            if (so_far.size() >= 8000) {
+                std::vector<std::int16_t> recent(so_far.end() - 8000, so_far.end());
+                if (strength(recent, 440) > 0.2 && strength(recent, 1500) > 0.1) {
+                    EXPECT_LT(strength(recent, 3000), 0.02);
+                    break;
+                }
             }
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tones never reached the stream (" << so_far.size() << " samples)";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // polling the main loop's queue
         }
-        auto stopped = commands::stop_recording(app, false);
-        ASSERT_TRUE(stopped.ok()) << stopped.error().message;
-        auto merged = samples_after_header(read_file(*stopped));
-        ASSERT_GE(merged.size(), 2u * 16000);
-        // The last second holds both tones: the microphone's and the system's (mixed at 0.6).
-        std::vector<std::int16_t> last(merged.end() - 16000, merged.end());
-        EXPECT_GT(strength(last, 440), 0.1);
-        EXPECT_GT(strength(last, 1500), 0.05);
-        EXPECT_LT(strength(last, 3000), 0.02);
     }
+    auto stopped = commands::stop_recording(app, false);
+    ASSERT_TRUE(stopped.ok()) << stopped.error().message;
+    auto chunks = app.events_named("stream_audio");
+    for (std::size_t i = 0; i + 1 < chunks.size(); ++i)
+        EXPECT_GE(chunks[i].payload.size(), 3200u) << "chunk " << i << " (only the last may be shorter)";
+    // What was streamed is what was recorded, sample for sample.
+    EXPECT_EQ(samples_after_header(read_file(*stopped)), streamed());
 }
 
 } // namespace
