@@ -45,7 +45,8 @@ void bench_pipeline(char const* label, bool system_audio)
     constexpr std::size_t BUFFERS = static_cast<std::size_t>(SECONDS) * RATE / FRAMES;
     constexpr std::size_t BLOCK = 100; // buffers between main-loop drains (about 1 s)
 
-    quorel::testing::FakeAppHandle app(quorel::testing::make_test_dir("bench-pipeline"));
+    auto const root = quorel::testing::make_test_dir("bench-pipeline");
+    quorel::testing::FakeAppHandle app(root);
     logic::CallbackContext ctx;
     ctx.writer = std::make_shared<logic::WriterSlot>();
     ctx.writer->value = logic::WavWriter::create(app.app_data_dir().value() / "b_seg0.wav", logic::RECORDING_FORMAT, logic::WavWriter::Existing::Replace).release_value();
@@ -78,6 +79,8 @@ void bench_pipeline(char const* label, bool system_audio)
         cpu += mid - start;
         drain_cpu += thread_cpu_seconds() - mid;
     }
+    ctx.writer->value.reset();
+    fs::remove_all(root);
     std::printf("pipeline, %s: %.0fx real time on one core (%.4f%% of a core); main-loop chunk emission %.4f%% of a core\n", label,
         SECONDS / cpu, cpu / SECONDS * 100, drain_cpu / SECONDS * 100);
 }
