@@ -1,0 +1,42 @@
+#include <shell/invocation.h>
+
+#include <atomic>
+
+namespace shell {
+
+struct Responder::State {
+    Answer answer;
+    std::atomic<bool> answered { false };
+
+    void answer_once(bool ok, nlohmann::json value)
+    {
+        if (answered.exchange(true))
+            return;
+        if (answer)
+            answer(ok, std::move(value));
+    }
+
+    ~State() { answer_once(false, "call was dropped without an answer"); }
+};
+
+Responder::Responder(Answer answer)
+    : m_state(std::make_shared<State>())
+{
+    m_state->answer = std::move(answer);
+}
+
+Responder::~Responder() = default;
+
+void Responder::resolve(nlohmann::json value)
+{
+    if (m_state)
+        m_state->answer_once(true, std::move(value));
+}
+
+void Responder::reject(nlohmann::json value)
+{
+    if (m_state)
+        m_state->answer_once(false, std::move(value));
+}
+
+} // namespace shell
