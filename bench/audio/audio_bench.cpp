@@ -56,7 +56,7 @@ void bench_meter(char const* label, sys::audio::SampleFormat format, T amplitude
     host->set_default("mic");
     host->set_config("mic", { RATE, CHANNELS, format });
     quorel::testing::FakeAppHandle app(quorel::testing::make_test_dir("bench-audio"));
-    if (!quorel_lib::device_monitor::start_audio_level_monitor(app, *host, "pulseaudio:mic").ok()) {
+    if (!quorel_lib::device_monitor::start_audio_level_monitor_on(app, *host, "pulseaudio:mic").ok()) {
         std::printf("%s: the meter did not start\n", label);
         return;
     }

@@ -129,10 +129,10 @@ void stop_audio_level_monitor()
 quorel::Result<void> start_audio_level_monitor(shell::AppHandle& app, std::string device_id)
 {
     auto host = sys::audio::default_host();
-    return start_audio_level_monitor(app, *host, device_id);
+    return start_audio_level_monitor_on(app, *host, device_id);
 }
 
-quorel::Result<void> start_audio_level_monitor(shell::AppHandle& app, sys::audio::AudioHost& host, std::string const& device_id)
+quorel::Result<void> start_audio_level_monitor_on(shell::AppHandle& app, sys::audio::AudioHost& host, std::string const& device_id)
 {
     // Before anything can fail, so a failed start leaves no meter running.
     stop_audio_level_monitor();

@@ -46,7 +46,7 @@ commands::audio::logic::Guarded<std::optional<AudioLevelMonitorState>>& AUDIO_LE
 // "Unsupported sample format", or the audio layer's text.
 quorel::Result<void> start_audio_level_monitor(shell::AppHandle&, std::string device_id);
 // As above on a given host (tests, benchmarks).
-quorel::Result<void> start_audio_level_monitor(shell::AppHandle&, sys::audio::AudioHost&, std::string const& device_id);
+quorel::Result<void> start_audio_level_monitor_on(shell::AppHandle&, sys::audio::AudioHost&, std::string const& device_id);
 
 // The command stop_audio_level_monitor. Never fails; logs only when a meter was running.
 void stop_audio_level_monitor();

@@ -5,6 +5,7 @@
 
 #include <sys/base/result.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,7 @@ using quorel::testing::AudioFixture;
 using quorel_lib::device_monitor::buffer_level;
 using quorel_lib::device_monitor::smoothed_level;
 using quorel_lib::device_monitor::start_audio_level_monitor;
+using quorel_lib::device_monitor::start_audio_level_monitor_on;
 using quorel_lib::device_monitor::stop_audio_level_monitor;
 using sys::audio::InputDevice;
 using sys::audio::SampleFormat;
@@ -216,11 +217,11 @@ TEST_F(LevelMonitorTest, FailedStartLeavesNoMeterRunning)
         host = std::make_shared<sys::audio::testing::FakeAudioHost>();
         host->set_devices({ BUILTIN, USB });
         host->set_default("builtin");
-        ASSERT_TRUE(start_audio_level_monitor(app, *host, "pulseaudio:builtin").ok());
+        ASSERT_TRUE(start_audio_level_monitor_on(app, *host, "pulseaudio:builtin").ok());
         auto previous = host->last_stream();
 
         c.script(*host);
-        auto started = start_audio_level_monitor(app, *host, c.device_id);
+        auto started = start_audio_level_monitor_on(app, *host, c.device_id);
         ASSERT_FALSE(started.ok());
         EXPECT_EQ(started.error().message, c.error);
         EXPECT_TRUE(previous->released()) << "the previous meter was stopped first";

@@ -4,6 +4,7 @@ namespace {
 
 using quorel::testing::AudioFixture;
 using quorel_lib::commands::audio::logic::get_selected_input_device;
+using quorel_lib::commands::audio::logic::resolve_selected_input_device;
 using quorel_lib::commands::audio::logic::selected_audio_device;
 using quorel_lib::commands::audio::logic::set_selected_audio_device;
 using sys::audio::InputDevice;
@@ -50,7 +51,7 @@ TEST_F(SelectionTest, ResolvesTheSelection)
         set_selected_audio_device(c.selection);
         clear_log();
 
-        auto resolved = get_selected_input_device(*host);
+        auto resolved = resolve_selected_input_device(*host);
         if (c.device) {
             ASSERT_TRUE(resolved.ok()) << resolved.error().message;
             EXPECT_EQ(*resolved, *c.device);
