@@ -62,8 +62,12 @@ Enumeration enumerate_input_devices(sys::audio::AudioHost& host)
 {
     Enumeration enumeration;
     if (auto devices = host.input_devices(); devices.ok()) {
-        for (auto const& device : *devices)
-            enumeration.entries.push_back({ logic::device_identifier(host, device), device.name.empty() ? device.id : device.name });
+        for (auto const& device : *devices) {
+            auto id = logic::device_identifier(host, device);
+            // A device without a readable name goes by its identifier.
+            auto name = device.name.empty() ? id : device.name;
+            enumeration.entries.push_back({ std::move(id), std::move(name) });
+        }
     }
     if (auto device = host.default_input_device())
         enumeration.default_id = logic::device_identifier(host, *device);
