@@ -1,12 +1,13 @@
 // Opens the feedback form: in the title bar (with a callout until feedback was given) or plain.
 import { ActionIcon, Box, Button, Group, Text, Tooltip } from "@mantine/core";
 import { IconMessage } from "@tabler/icons-react";
-import { useEffect, useState } from "react";
+import { lazy, Suspense, useEffect, useState } from "react";
 import { useAppServices } from "../../app/appServices";
 import { useAnalytics } from "../../hooks/useAnalytics";
 import { AnalyticsEvent } from "../../services/telemetry/analytics";
 import { palette } from "../../utils/palette";
-import { FeedbackDialog } from "./FeedbackDialog";
+
+const FeedbackDialog = lazy(() => import("./FeedbackDialog"));
 
 export const HAS_SENT_FEEDBACK_KEY = "hasSentFeedback";
 
@@ -40,8 +41,11 @@ export function FeedbackButton({ variant = "normal", hiddenOnSubmit = true, disa
     saveToUserStore?.(HAS_SENT_FEEDBACK_KEY, true).catch((error) => console.error("Failed to save hasSentFeedback:", error));
   };
 
-  const dialogElement = (
-    <FeedbackDialog opened={dialog !== null} hasSentFeedback={dialog?.hasSentFeedback ?? true} onClose={() => setDialog(null)} onSent={onSent} />
+  // Loaded on first use: the form is rarely opened.
+  const dialogElement = dialog && (
+    <Suspense fallback={null}>
+      <FeedbackDialog opened hasSentFeedback={dialog.hasSentFeedback} onClose={() => setDialog(null)} onSent={onSent} />
+    </Suspense>
   );
 
   if (hiddenOnSubmit && hasSent) return dialogElement;

@@ -52,7 +52,7 @@ function StopPropagation({ children }: { children: ReactNode }) {
   );
 }
 
-export function FeedbackDialog({ opened, hasSentFeedback, onClose, onSent }: Props) {
+export default function FeedbackDialog({ opened, hasSentFeedback, onClose, onSent }: Props) {
   const { capture } = useAnalytics();
   const [values, setValues] = useState<FeedbackValues>(EMPTY_FEEDBACK);
   const [errors, setErrors] = useState<FormErrors<FeedbackValues>>({});

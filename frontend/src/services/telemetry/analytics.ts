@@ -1,6 +1,6 @@
 // Product analytics. The client sends nothing by itself: every event is an explicit call below,
 // through the page's own networking.
-import posthog from "posthog-js";
+import type { PostHog } from "posthog-js";
 import { settings } from "../../config/settings";
 import type { Membership } from "../../state/types";
 import { getAppVersion } from "../../utils/appVersion";
@@ -44,7 +44,37 @@ export interface AnalyticsContext {
   membership?: Membership | null;
 }
 
-export function initAnalytics(): void {
+// The client is loaded after the first screen renders, to keep it out of the first download;
+// events raised before it is ready wait in this queue (bounded: a client that never loads
+// must not grow it for ever).
+let client: PostHog | undefined;
+const waiting: Array<(client: PostHog) => void> = [];
+const MAX_WAITING = 200;
+
+function withClient(use: (client: PostHog) => void): void {
+  const run = (c: PostHog) => {
+    try {
+      use(c);
+    } catch (error) {
+      console.error("[ANALYTICS]:", error);
+    }
+  };
+  if (client) run(client);
+  else if (waiting.length < MAX_WAITING) waiting.push(run);
+}
+
+export async function initAnalytics(): Promise<void> {
+  try {
+    const { default: posthog } = await import("posthog-js");
+    configure(posthog);
+    client = posthog;
+    for (const use of waiting.splice(0)) use(posthog);
+  } catch (error) {
+    console.error("[ANALYTICS]:", error);
+  }
+}
+
+function configure(posthog: PostHog): void {
   posthog.init(settings.analyticsKey, {
     api_host: settings.analyticsHost,
     // Enabled but with empty allow-lists, so it records nothing.
@@ -69,12 +99,13 @@ export function initAnalytics(): void {
 export function trackEvent(name: AnalyticsEvent, context: AnalyticsContext, properties: Record<string, unknown> = {}): void {
   try {
     const version = getAppVersion();
-    posthog.capture(`desktop_${name}`, {
+    const all = {
       ...properties,
       organizationId: context.organizationId ?? "",
       userType: userType(context.membership),
       ...(version !== undefined ? { $app_version: version } : {}),
-    });
+    };
+    withClient((c) => c.capture(`desktop_${name}`, all));
   } catch (error) {
     console.error("[ANALYTICS]:", error);
   }
@@ -82,17 +113,9 @@ export function trackEvent(name: AnalyticsEvent, context: AnalyticsContext, prop
 
 /** The signed-in user becomes the analytics identity. */
 export function identifyUser(userId: string, email: string): void {
-  try {
-    posthog.identify(userId, { email });
-  } catch (error) {
-    console.error("[ANALYTICS]:", error);
-  }
+  withClient((c) => c.identify(userId, { email }));
 }
 
 export function resetAnalyticsIdentity(): void {
-  try {
-    posthog.reset();
-  } catch (error) {
-    console.error("[ANALYTICS]:", error);
-  }
+  withClient((c) => c.reset());
 }
