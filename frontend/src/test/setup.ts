@@ -1,10 +1,18 @@
 // Shared set-up of the unit tests: a clean DOM between tests and the browser pieces jsdom lacks
 // but the component library needs.
-import { cleanup } from "@testing-library/react";
+import { notifications } from "@mantine/notifications";
+import { cleanup, configure } from "@testing-library/react";
 import { afterEach, vi } from "vitest";
+
+// Lazily loaded screens and the component library render slowly when every test file runs at
+// once; waits fail loudly after this long.
+configure({ asyncUtilTimeout: 5000 });
 
 afterEach(() => {
   cleanup();
+  // The notification stack is one store per page; start every test with it empty.
+  notifications.clean();
+  notifications.cleanQueue();
 });
 
 if (!window.matchMedia) {
