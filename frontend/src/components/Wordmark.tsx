@@ -12,7 +12,7 @@ export function Wordmark({ variant = "color", width, height }: Props) {
   const second = variant === "white" ? "#FFFFFF" : palette.primary[500];
   return (
     <svg viewBox="0 0 1149 166" width={width} height={height} role="img" aria-label="Quorel" style={{ display: "block" }}>
-      <text x="0" y="138" fontFamily="Inter, system-ui, sans-serif" fontSize="172" fontWeight="700" letterSpacing="4" textLength="1149" lengthAdjust="spacingAndGlyphs">
+      <text x="574.5" y="150" textAnchor="middle" fontFamily="Inter, system-ui, sans-serif" fontSize="220" fontWeight="700" letterSpacing="12">
         <tspan fill={first}>Quo</tspan>
         <tspan fill={second}>rel</tspan>
       </text>
