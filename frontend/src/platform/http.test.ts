@@ -13,13 +13,13 @@ interface SentRequest {
   body: string | null;
 }
 
-// Scripts one request whose body arrives in the given pieces after fetch_read_body is called.
-function scriptResponse(fake: FakeBridge, status: number, pieces: Array<{ data: string } | { end: true } | { error: string }>) {
+// Scripts one request whose body arrives in the given messages after fetch_read_body is called.
+function scriptResponse(fake: FakeBridge, status: number, messages: Array<{ data: string } | { end: true } | { error: string }>) {
   fake.answer("plugin:http|fetch", 7);
   fake.answer("plugin:http|fetch_send", { status, statusText: "OK", url: "https://api.example/final", headers: [["content-type", "text/plain"]] });
   fake.answer("plugin:http|fetch_read_body", (p: unknown) => {
     const { onChunk } = p as { onChunk: { __quorelChannel: number } };
-    queueMicrotask(() => pieces.forEach((m) => fake.channelMessage(onChunk.__quorelChannel, m)));
+    queueMicrotask(() => messages.forEach((m) => fake.channelMessage(onChunk.__quorelChannel, m)));
     return null;
   });
   fake.answer("plugin:http|fetch_cancel", null);

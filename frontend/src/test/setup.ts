@@ -1,4 +1,4 @@
-// Shared set-up of the unit tests: a clean DOM between tests and the browser pieces jsdom lacks
+// Shared set-up of the unit tests: a clean DOM between tests and the browser features jsdom lacks
 // but the component library needs.
 import { notifications } from "@mantine/notifications";
 import { cleanup, configure } from "@testing-library/react";
