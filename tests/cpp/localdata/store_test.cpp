@@ -150,6 +150,68 @@ TEST(StoreRegistry, ReusesTheOpenInstanceUntilReleased)
     EXPECT_EQ(*(*first)->get("k"), 1);
 }
 
+TEST(StoreRegistry, AReleasedStoreIsReusedOnlyWhileItMatchesTheFile)
+{
+    auto dir = quorel::testing::make_test_dir("registry-reuse");
+    struct Case {
+        char const* name;
+        // Runs on the store opened (and saved) first, before it is released.
+        std::function<void(store::Store&)> before_release;
+        // Runs after the release.
+        std::function<void(std::filesystem::path const&)> after_release;
+        bool reused;
+        Json k;
+    };
+    auto replace_file = [](std::filesystem::path const& p) {
+        write_text(p.string() + ".new", R"({"k": "B"})");
+        std::filesystem::rename(p.string() + ".new", p);
+    };
+    // Same size, same inode: only the modification time can tell.
+    auto rewrite_in_place = [](std::filesystem::path const& p) {
+        auto text = read_text(p);
+        text[text.find('A')] = 'C';
+        std::ofstream(p, std::ios::in | std::ios::out | std::ios::binary) << text;
+    };
+    // As if the rewrite fell in the same tick of the file clock as the save.
+    auto rewrite_keeping_time = [&](std::filesystem::path const& p) {
+        auto time = std::filesystem::last_write_time(p);
+        rewrite_in_place(p);
+        std::filesystem::last_write_time(p, time);
+    };
+    Case const cases[] = {
+        { "untouched", {}, {}, true, "A" },
+        { "rewritten in place, same size and time", {}, rewrite_keeping_time, false, "C" },
+        { "replaced by another file", {}, replace_file, false, "B" },
+        { "rewritten in place, same size", {}, rewrite_in_place, false, "C" },
+        { "unsaved change", [](store::Store& s) { s.set("k", "dropped"); }, {}, false, "A" },
+        { "removed", {}, [](auto const& p) { std::filesystem::remove(p); }, false, nullptr },
+    };
+    for (auto const& c : cases) {
+        store::Registry registry;
+        auto path = dir / (std::string(c.name) + ".json");
+        auto first = registry.open(dir, path.filename().string()).release_value();
+        first->set("k", "A");
+        ASSERT_TRUE(first->save());
+        if (c.before_release)
+            c.before_release(*first);
+        ASSERT_TRUE(registry.release(first));
+        if (c.after_release)
+            c.after_release(path);
+        auto second = registry.open(dir, path.filename().string()).release_value();
+        EXPECT_EQ(second == first, c.reused) << c.name;
+        EXPECT_EQ(second->get("k").value_or(nullptr), c.k) << c.name;
+    }
+
+    // A file loaded right after someone else wrote it is read again after a release when it was
+    // rewritten in place, even if size and (coarse) modification time stayed the same.
+    store::Registry registry;
+    write_text(dir / "fresh.json", R"({"k": "A"})");
+    auto loaded = registry.open(dir, "fresh.json").release_value();
+    registry.release(loaded);
+    rewrite_in_place(dir / "fresh.json");
+    EXPECT_EQ(*registry.open(dir, "fresh.json").release_value()->get("k"), "C");
+}
+
 TEST(StoreRegistry, FileNamesAreSinglePathComponents)
 {
     auto dir = quorel::testing::make_test_dir("registry-names");
