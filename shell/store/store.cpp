@@ -4,6 +4,7 @@
 #include <sys/base/log.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <list>
@@ -37,6 +38,8 @@ struct FileContent {
     std::string text;
     // nullopt when the file could not be examined; a missing file has an identity.
     std::optional<FileIdentity> identity;
+    // The file is there but its bytes could not be read.
+    bool unreadable { false };
 };
 
 FileContent read_file(std::filesystem::path const& path)
@@ -44,7 +47,7 @@ FileContent read_file(std::filesystem::path const& path)
     // O_NONBLOCK: a FIFO in the file's place must not hold the caller.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return { {}, errno == ENOENT ? std::optional<FileIdentity>(FileIdentity {}) : std::nullopt };
+        return { {}, errno == ENOENT ? std::optional<FileIdentity>(FileIdentity {}) : std::nullopt, errno != ENOENT };
     FileContent content;
     struct stat st { };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -61,9 +64,10 @@ FileContent read_file(std::filesystem::path const& path)
                 break;
             content.text.append(buffer, static_cast<std::size_t>(n));
         }
-        if (failed)
+        if (failed) {
             content.text.clear();
-        else
+            content.unreadable = true;
+        } else
             content.identity = identity_of_fd(fd);
     }
     ::close(fd);
@@ -79,6 +83,24 @@ bool is_racy(FileIdentity const& identity)
 {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     return identity.exists && now - std::chrono::nanoseconds(identity.modified_ns) < RECENT_CHANGE;
+}
+
+// A file that was there but could not be read or parsed opened as an empty store; before the
+// first save replaces it, its bytes move to "<name>.corrupt" so they are not lost with it.
+// Only regular files are moved (never a folder in the file's place).
+quorel::Result<void> set_aside_unreadable_file(std::filesystem::path const& path)
+{
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    auto aside = path;
+    aside += ".corrupt";
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return quorel::make_error(fmt::format("cannot move the unreadable {} aside: {}", quorel::log::debug_path(path),
+            std::strerror(errno)));
+    LOG.warn("Store file {} could not be read; its bytes were kept as {}", quorel::log::debug_path(path),
+        quorel::log::debug_path(aside));
+    return {};
 }
 
 } // namespace
@@ -144,8 +166,9 @@ struct Store::Entries {
     }
 
     // The opening rule: anything but a readable JSON object gives no entries.
-    static std::unique_ptr<Entries> parse(std::filesystem::path const& path, std::string const& text)
+    static std::unique_ptr<Entries> parse(std::filesystem::path const& path, std::string const& text, bool& malformed)
     {
+        malformed = false;
         auto entries = std::make_unique<Entries>();
         if (text.empty())
             return entries;
@@ -179,6 +202,7 @@ struct Store::Entries {
         auto parsed = Json::parse(text, callback, /*allow_exceptions=*/false);
         if (parsed.is_discarded() || !is_object) {
             LOG.warn("Store file {} is not a JSON object; it opens empty", quorel::log::debug_path(path));
+            malformed = true;
             return std::make_unique<Entries>();
         }
         return entries;
@@ -204,9 +228,11 @@ Store::~Store() = default;
 std::shared_ptr<Store> Store::load(std::filesystem::path path, FileAccess access)
 {
     auto content = read_file(path);
-    auto entries = Entries::parse(path, content.text);
+    bool malformed;
+    auto entries = Entries::parse(path, content.text, malformed);
     auto store = std::shared_ptr<Store>(new Store(std::move(path), access, std::move(entries)));
     store->set_disk(content.identity, content.text);
+    store->m_set_aside_on_save = malformed || content.unreadable;
     return store;
 }
 
@@ -320,11 +346,18 @@ quorel::Result<void> Store::save()
     FileAccess access;
     std::string bytes;
     std::uint64_t version;
+    bool set_aside;
     {
         std::lock_guard lock(m_mutex);
         access = m_access;
         bytes = m_entries->dump();
         version = m_version;
+        set_aside = m_set_aside_on_save;
+    }
+    if (set_aside) {
+        QUOREL_TRY_VOID(set_aside_unreadable_file(m_path));
+        std::lock_guard lock(m_mutex);
+        m_set_aside_on_save = false;
     }
     auto written = write_file_atomically(m_path, bytes, access);
     std::lock_guard lock(m_mutex);
@@ -345,7 +378,8 @@ quorel::Result<void> Store::save()
 void Store::reload()
 {
     auto content = read_file(m_path);
-    auto fresh = Entries::parse(m_path, content.text);
+    bool malformed;
+    auto fresh = Entries::parse(m_path, content.text, malformed);
     std::vector<std::pair<std::string, std::optional<Json>>> changes;
     {
         std::lock_guard lock(m_mutex);
@@ -360,6 +394,7 @@ void Store::reload()
         }
         m_entries = std::move(fresh);
         set_disk(content.identity, content.text);
+        m_set_aside_on_save = malformed || content.unreadable;
         m_dirty = false;
         ++m_version;
     }

@@ -11,7 +11,8 @@
 //   shell::store::registry().release(*store);               // the next open reads the file again
 //
 // Opening never fails on the file's content: a missing, unreadable or malformed file (or one that
-// holds something other than a JSON object) opens as an empty store, which the next save replaces.
+// holds something other than a JSON object) opens as an empty store, which the next save replaces;
+// the bytes of a file that was there but unusable are first moved to "<name>.corrupt".
 // Opening fails only when the file's location cannot be resolved or the file name is not a single
 // path component ("a.json" is one; "", ".", "..", "a/b.json" and names with NUL are not).
 //
@@ -116,6 +117,8 @@ private:
     // file's last change (m_disk_racy), since such a change may not show in the identity.
     std::size_t m_disk_hash { 0 };
     bool m_disk_racy { false };
+    // The file was there but unreadable or malformed: keep its bytes aside before replacing it.
+    bool m_set_aside_on_save { false };
     bool m_dirty { false };
     std::uint64_t m_version { 0 };
     std::map<ListenerId, std::shared_ptr<Listener const>> m_listeners;

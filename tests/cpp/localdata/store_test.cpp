@@ -103,6 +103,22 @@ TEST(StoreFile, AnythingButAJsonObjectOpensEmpty)
     EXPECT_EQ(store::Store::load(dir / "folder.json")->length(), 0u);
 }
 
+TEST(StoreFile, AnUnparseableFileIsKeptAsideBeforeItIsReplaced)
+{
+    auto dir = quorel::testing::make_test_dir("store-aside");
+    write_text(dir / "h.json", "{\"2025-01-01 00:00:00 UTC\": {\"text\": \"cut off");
+    auto s = store::Store::load(dir / "h.json");
+    EXPECT_EQ(s->length(), 0u);
+    s->set("new", 1);
+    ASSERT_TRUE(s->save());
+    EXPECT_EQ(read_text(dir / "h.json.corrupt"), "{\"2025-01-01 00:00:00 UTC\": {\"text\": \"cut off");
+    EXPECT_EQ(read_text(dir / "h.json"), "{\n  \"new\": 1\n}");
+    // Only once: later saves replace the (now good) file as usual.
+    s->set("newer", 2);
+    ASSERT_TRUE(s->save());
+    EXPECT_EQ(folder_names(dir), (std::vector<std::string> { "h.json", "h.json.corrupt" }));
+}
+
 TEST(StoreFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
 {
     auto dir = quorel::testing::make_test_dir("store-fail");
