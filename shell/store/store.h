@@ -135,7 +135,8 @@ public:
     // The open instance, or nullptr.
     std::shared_ptr<Store> find(std::filesystem::path const& folder, std::string_view file_name) const;
     // Forgets `store` if it is the open instance of its file (holders may go on using it); the next
-    // open loads the file again. False when it was not the open instance.
+    // open reflects the file as it is then (see the reuse rule above). False when it was not the
+    // open instance.
     bool release(std::shared_ptr<Store> const& store);
 
 private:
