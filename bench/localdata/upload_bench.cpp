@@ -65,6 +65,6 @@ void BM_UploadAgainstCurl(benchmark::State& state)
     state.counters["curl_MBps"] = FILE_BYTES / theirs / 1e6;
     state.counters["ratio_to_curl"] = theirs / ours;
 }
-BENCHMARK(BM_UploadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UploadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(11)->ReportAggregatesOnly(true);
 
 } // namespace

@@ -362,7 +362,9 @@ quorel::Result<std::string> upload(std::string const& url, std::string const& fi
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.length()));
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &MultipartBody::read);
     curl_easy_setopt(h, CURLOPT_READDATA, &body);
-    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024L);
+    // curl's own send buffer, filled with many 8 KiB chunks per call: fewer, larger socket writes
+    // (measured on loopback: 64 KiB gives about 0.77 of the curl tool's throughput, 1 MiB 1.09).
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 1024L * 1024L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &response_body);
