@@ -200,3 +200,52 @@ TEST(HttpMethod, DecodesOnlyTheThreeUpperCaseTexts)
     for (auto const& bad : { nlohmann::json("put"), nlohmann::json("GET"), nlohmann::json(1) })
         EXPECT_THROW(bad.get<upload::HttpMethod>(), nlohmann::json::exception) << bad;
 }
+
+TEST_F(Upload, TheFilePartKeepsTheSizeMeasuredAtTheStart)
+{
+    struct Case {
+        char const* name;
+        // Runs on the first progress message, i.e. after the first chunk was read.
+        std::function<void(std::filesystem::path const&)> change;
+        bool ok;
+    };
+    Case const cases[] = {
+        { "grows", [](auto const& p) { std::ofstream(p, std::ios::app | std::ios::binary) << std::string(50'000, 'z'); }, true },
+        { "shrinks", [](auto const& p) { std::filesystem::resize_file(p, 9000); }, false },
+    };
+    for (auto const& c : cases) {
+        LoopbackServer server;
+        auto file = make_file(std::string(c.name) + ".wav", 20'000);
+        auto original = file_content(file);
+        bool changed = false;
+        auto result = upload::upload_multipart(app, server.url(), file.string(), "file", {}, std::nullopt, std::nullopt,
+            shell::Channel(1, [&](nlohmann::json const&) {
+                if (!std::exchange(changed, true))
+                    c.change(file);
+            }));
+        ASSERT_TRUE(changed) << c.name;
+        ASSERT_EQ(result.ok(), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(result.error().code, upload::ERROR_REQUEST);
+            EXPECT_NE(result.error().message.find("20000"), std::string::npos) << result.error().message;
+            continue;
+        }
+        auto r = server.requests().at(0);
+        EXPECT_EQ(r.header("content-length"), std::to_string(r.body.size()));
+        EXPECT_NE(r.body.find("application/octet-stream\r\n\r\n" + original + "\r\n--"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(Upload, PartFileNameIsTheLastComponentOrFile)
+{
+    LoopbackServer server;
+    std::pair<std::string, std::string> const cases[] = {
+        { "r\xc3\xa9union 1.wav", "filename=\"r\xc3\xa9union 1.wav\"" },
+        { "bad\xff.wav", "filename=\"file\"" },
+        { "quote\".wav", "filename=\"quote%22.wav\"" },
+    };
+    for (auto const& [name, expected] : cases) {
+        ASSERT_TRUE(run(server.url(), make_file(name, 3))) << name;
+        EXPECT_NE(server.requests().back().body.find(expected), std::string::npos) << name;
+    }
+}
