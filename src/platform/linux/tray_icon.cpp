@@ -158,14 +158,21 @@ public:
     quorel::Result<void> set_menu(TrayMenu const& entries) override
     {
         GtkWidget* secondary = nullptr;
-        GtkWidget* menu = build_menu(entries, m_handler, m_secondary_id, &secondary);
+        // Our own reference keeps the menu alive until we replace it, whatever the indicator
+        // does with its reference.
+        GtkWidget* menu = GTK_WIDGET(g_object_ref_sink(build_menu(entries, m_handler, m_secondary_id, &secondary)));
+        // app_indicator_set_menu checks whether the current secondary target belongs to the new
+        // menu by walking up from it, and walks into a NULL widget (a GTK critical) when the
+        // target sits in the old menu: drop the target first.
+        app_indicator_set_secondary_activate_target(m_indicator, nullptr);
         app_indicator_set_menu(m_indicator, GTK_MENU(menu));
         if (secondary)
             app_indicator_set_secondary_activate_target(m_indicator, secondary);
-        // The indicator drops its reference to the old menu, but the menu's own popup window
-        // keeps it alive: destroy it, and with it the handlers' closures.
-        if (m_menu)
+        // Destroying the old menu releases its popup window and the closures of its entries.
+        if (m_menu) {
             gtk_widget_destroy(m_menu);
+            g_object_unref(m_menu);
+        }
         m_menu = menu;
         return {};
     }
