@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -240,6 +241,37 @@ bool has_tray_plug()
     return found;
 }
 
+GtkMenuItem* find_in_menu(GtkWidget* menu, char const* label)
+{
+    GtkMenuItem* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* child = children; child && !found; child = child->next) {
+        if (!GTK_IS_MENU_ITEM(child->data))
+            continue;
+        auto* item = GTK_MENU_ITEM(child->data);
+        if (g_strcmp0(gtk_menu_item_get_label(item), label) == 0)
+            found = item;
+        else if (GtkWidget* submenu = gtk_menu_item_get_submenu(item))
+            found = find_in_menu(submenu, label);
+    }
+    g_list_free(children);
+    return found;
+}
+
+// The entry with this label text in any live menu (menus sit in popup windows of their own).
+GtkMenuItem* find_menu_item(char const* label)
+{
+    GtkMenuItem* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* window = toplevels; window && !found; window = window->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window->data));
+        if (child && GTK_IS_MENU(child) && !gtk_menu_get_attach_widget(GTK_MENU(child)))
+            found = find_in_menu(child, label);
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
 TEST(TrayDesktop, WorksWithoutAStatusNotifierHost)
 {
     REQUIRE_DESKTOP();
@@ -247,12 +279,42 @@ TEST(TrayDesktop, WorksWithoutAStatusNotifierHost)
     platform::tray_icons().clear_for_testing();
 
     ASSERT_TRUE(tray::logic::setup_tray(app).ok());
+    // Checking System Default while the start-up menu is built must not choose it (that would
+    // also make every rebuild choose its checked entry again, without end).
+    ASSERT_TRUE(app.events_named("audio_device_changed").empty()) << "building the menu chose its checked entry";
     // No StatusNotifier watcher runs here: the indicator falls back to an XEmbed tray icon.
     EXPECT_TRUE(pump_until(has_tray_plug)) << "no fallback tray icon appeared";
 
     commands::audio::logic::AudioDevice const mic { "pulseaudio:virtmic", "Virtual_Mic", true };
-    ASSERT_TRUE(tray::logic::rebuild_tray_menu(app, { mic }, "pulseaudio:virtmic").ok());
+    commands::audio::logic::AudioDevice const usb { "pulseaudio:usb", "USB Mic", false };
+    commands::audio::logic::set_selected_audio_device("pulseaudio:virtmic");
+    {
+        auto& devices = commands::audio::logic::AUDIO_DEVICES();
+        std::lock_guard lock(devices.mutex);
+        devices.value = { mic, usb };
+    }
+    ASSERT_TRUE(tray::logic::rebuild_tray_menu(app, { mic, usb }, "pulseaudio:virtmic").ok());
     app.drain_main();
+
+    // The underscore is shown, not taken as an access key; the selection is checked, and
+    // checking it chose nothing.
+    GtkMenuItem* virtmic = find_menu_item("Virtual__Mic");
+    ASSERT_TRUE(virtmic) << "no menu entry for the device";
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(virtmic)));
+    EXPECT_TRUE(app.events_named("audio_device_changed").empty());
+    EXPECT_EQ(find_menu_item("System Default"), nullptr) << "the start-up menu is gone";
+    ASSERT_TRUE(find_menu_item("Home"));
+
+    // Choosing an entry reaches the menu handler.
+    GtkMenuItem* usb_item = find_menu_item("USB Mic");
+    ASSERT_TRUE(usb_item);
+    gtk_menu_item_activate(usb_item);
+    EXPECT_EQ(commands::audio::logic::selected_audio_device(), "pulseaudio:usb");
+    ASSERT_EQ(app.events_named("audio_device_changed").size(), 1u);
+    app.drain_main();
+    ASSERT_TRUE(find_menu_item("USB Mic"));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(find_menu_item("USB Mic"))));
+    EXPECT_EQ(app.events_named("audio_device_changed").size(), 1u) << "the rebuilt menu chose nothing again";
     for (auto state : { tray::logic::TrayIconState::Recording, tray::logic::TrayIconState::Paused, tray::logic::TrayIconState::Idle })
         EXPECT_TRUE(tray::logic::set_tray_icon_state(app, state).ok());
 
