@@ -227,6 +227,8 @@ public:
     quorel::Result<std::filesystem::path> app_config_dir() const override { return m_inner.app_config_dir(); }
     quorel::Result<std::filesystem::path> app_cache_dir() const override { return m_inner.app_cache_dir(); }
     quorel::Result<std::filesystem::path> app_log_dir() const override { return m_inner.app_log_dir(); }
+    shell::Context const& context() const override { return m_inner.context(); }
+    std::vector<std::string> const& launch_args() const override { return m_inner.launch_args(); }
     void post_to_main(std::function<void()> task) override
     {
         note("post");
