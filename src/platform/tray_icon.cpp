@@ -16,7 +16,7 @@ TrayIconFactory& factory_override()
 
 } // namespace
 
-quorel::Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconSpec spec)
+quorel::Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options)
 {
     TrayIconFactory factory;
     {
@@ -24,8 +24,8 @@ quorel::Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconSpec spec)
         factory = factory_override();
     }
     if (factory)
-        return factory(std::move(spec));
-    return linux::create_status_notifier_icon(std::move(spec));
+        return factory(std::move(options));
+    return linux::create_status_notifier_icon(std::move(options));
 }
 
 void set_tray_icon_factory_for_testing(TrayIconFactory factory)

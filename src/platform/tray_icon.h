@@ -49,7 +49,7 @@ using TrayMenu = std::vector<TrayMenuItem>;
 // Main thread: the id of the chosen menu entry.
 using TrayMenuHandler = std::function<void(std::string const& item_id)>;
 
-struct TrayIconSpec {
+struct TrayIconOptions {
     std::string id;
     TrayImage image;
     // A template image is drawn from its alpha alone, in the panel's foreground tint.
@@ -77,8 +77,8 @@ public:
 };
 
 // Main thread. Creates the icon and shows it.
-using TrayIconFactory = std::function<quorel::Result<std::shared_ptr<TrayIcon>>(TrayIconSpec)>;
-quorel::Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconSpec spec);
+using TrayIconFactory = std::function<quorel::Result<std::shared_ptr<TrayIcon>>(TrayIconOptions)>;
+quorel::Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options);
 // Replaces the facility's implementation (tests); nullptr restores the real one.
 void set_tray_icon_factory_for_testing(TrayIconFactory factory);
 

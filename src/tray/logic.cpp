@@ -46,7 +46,7 @@ void select_device(shell::AppHandle& app, std::string const& device)
 quorel::Result<void> setup_tray(shell::AppHandle& app)
 {
     QUOREL_TRY(auto cache_dir, app.app_cache_dir());
-    platform::TrayIconSpec spec {
+    platform::TrayIconOptions options {
         .id = TRAY_ICON_ID,
         .image = images::idle_image(),
         .image_is_template = true,
@@ -57,7 +57,7 @@ quorel::Result<void> setup_tray(shell::AppHandle& app)
         .secondary_item_id = menu_model::SETTINGS_ID,
         .image_dir = cache_dir / "tray",
     };
-    QUOREL_TRY(auto icon, platform::create_tray_icon(std::move(spec)));
+    QUOREL_TRY(auto icon, platform::create_tray_icon(std::move(options)));
     platform::tray_icons().insert(std::move(icon));
     return {};
 }

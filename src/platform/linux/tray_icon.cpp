@@ -113,14 +113,14 @@ GtkWidget* build_menu(TrayMenu const& entries, std::shared_ptr<TrayMenuHandler> 
 
 class StatusNotifierIcon final : public TrayIcon {
 public:
-    explicit StatusNotifierIcon(TrayIconSpec spec)
-        : m_id(spec.id)
-        , m_tooltip(spec.tooltip)
-        , m_image(std::move(spec.image))
-        , m_template(spec.image_is_template)
-        , m_secondary_id(std::move(spec.secondary_item_id))
-        , m_image_dir(std::move(spec.image_dir))
-        , m_handler(std::make_shared<TrayMenuHandler>(std::move(spec.on_menu_item)))
+    explicit StatusNotifierIcon(TrayIconOptions options)
+        : m_id(options.id)
+        , m_tooltip(options.tooltip)
+        , m_image(std::move(options.image))
+        , m_template(options.image_is_template)
+        , m_secondary_id(std::move(options.secondary_item_id))
+        , m_image_dir(std::move(options.image_dir))
+        , m_handler(std::make_shared<TrayMenuHandler>(std::move(options.on_menu_item)))
     {
     }
 
@@ -208,10 +208,10 @@ private:
 
 } // namespace
 
-quorel::Result<std::shared_ptr<TrayIcon>> create_status_notifier_icon(TrayIconSpec spec)
+quorel::Result<std::shared_ptr<TrayIcon>> create_status_notifier_icon(TrayIconOptions options)
 {
-    TrayMenu menu = std::move(spec.menu);
-    auto icon = std::make_shared<StatusNotifierIcon>(std::move(spec));
+    TrayMenu menu = std::move(options.menu);
+    auto icon = std::make_shared<StatusNotifierIcon>(std::move(options));
     QUOREL_TRY_VOID(icon->show(menu));
     return std::shared_ptr<TrayIcon>(std::move(icon));
 }

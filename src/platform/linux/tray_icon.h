@@ -12,7 +12,7 @@ namespace quorel_lib::platform::linux {
 
 // Main thread. Writes the image file, creates the indicator (registered with the session's
 // StatusNotifier watcher, or shown as an XEmbed tray icon when no watcher runs) and shows it.
-quorel::Result<std::shared_ptr<TrayIcon>> create_status_notifier_icon(TrayIconSpec spec);
+quorel::Result<std::shared_ptr<TrayIcon>> create_status_notifier_icon(TrayIconOptions options);
 
 // A menu text as the toolkit's mnemonic-parsing labels (GTK and the exported D-Bus menu) must be
 // given it to show it literally: invalid UTF-8 replaced by U+FFFD, control characters by blanks,

@@ -164,14 +164,14 @@ TEST(TrayMenuText, ShownLiterally)
 // A tray icon that records what it is asked to show.
 class FakeTrayIcon final : public platform::TrayIcon {
 public:
-    explicit FakeTrayIcon(platform::TrayIconSpec spec)
-        : spec(std::move(spec))
+    explicit FakeTrayIcon(platform::TrayIconOptions options)
+        : options(std::move(options))
     {
-        menus.push_back(this->spec.menu);
-        image_name = this->spec.image.name;
-        is_template = this->spec.image_is_template;
+        menus.push_back(this->options.menu);
+        image_name = this->options.image.name;
+        is_template = this->options.image_is_template;
     }
-    std::string const& id() const override { return spec.id; }
+    std::string const& id() const override { return options.id; }
     quorel::Result<void> set_image(platform::TrayImage const& image) override
     {
         if (fail_images)
@@ -190,7 +190,7 @@ public:
         return {};
     }
 
-    platform::TrayIconSpec spec;
+    platform::TrayIconOptions options;
     std::string image_name;
     bool is_template { false };
     bool fail_images { false };
@@ -258,10 +258,10 @@ protected:
     void SetUp() override
     {
         platform::tray_icons().clear_for_testing();
-        platform::set_tray_icon_factory_for_testing([this](platform::TrayIconSpec spec) -> quorel::Result<std::shared_ptr<platform::TrayIcon>> {
+        platform::set_tray_icon_factory_for_testing([this](platform::TrayIconOptions options) -> quorel::Result<std::shared_ptr<platform::TrayIcon>> {
             if (fail_creation)
                 return quorel::make_error("no tray");
-            icon = std::make_shared<FakeTrayIcon>(std::move(spec));
+            icon = std::make_shared<FakeTrayIcon>(std::move(options));
             return std::shared_ptr<platform::TrayIcon>(icon);
         });
         set_devices({});
@@ -291,11 +291,11 @@ TEST_F(TrayLogic, SetupCreatesTheMainIconWithTheStartupMenu)
     ASSERT_TRUE(tray::logic::setup_tray(app).ok());
     ASSERT_TRUE(icon);
     EXPECT_EQ(platform::tray_icons().find("main"), icon);
-    EXPECT_EQ(icon->spec.tooltip, "Quorel - Ctrl+Space to record");
-    EXPECT_EQ(icon->spec.image.name, tray::images::idle_image().name);
-    EXPECT_TRUE(icon->spec.image_is_template);
-    EXPECT_EQ(icon->spec.menu, tray::menu_model::startup_menu());
-    EXPECT_EQ(icon->spec.secondary_item_id, "settings");
+    EXPECT_EQ(icon->options.tooltip, "Quorel - Ctrl+Space to record");
+    EXPECT_EQ(icon->options.image.name, tray::images::idle_image().name);
+    EXPECT_TRUE(icon->options.image_is_template);
+    EXPECT_EQ(icon->options.menu, tray::menu_model::startup_menu());
+    EXPECT_EQ(icon->options.secondary_item_id, "settings");
 }
 
 TEST_F(TrayLogic, WithoutAnIconRebuildChangesNothingAndStateFails)
