@@ -6,6 +6,7 @@
 #include <src/commands/text_styles/logic.h>
 #include <src/commands/upload/commands.h>
 #include <src/device_monitor/level_meter.h>
+#include <src/platform/permissions.h>
 #include <src/transcriptions/logic.h>
 
 namespace quorel_lib::dispatcher {
@@ -14,6 +15,14 @@ namespace quorel_lib::dispatcher {
 Owners wired_owners()
 {
     Owners o;
+
+    o.check_accessibility_permission = &platform::check_accessibility_permission;
+    o.request_accessibility_permission = &platform::request_accessibility_permission;
+    o.open_accessibility_permissions = &platform::open_accessibility_permissions;
+    o.check_screen_capture_permission = &platform::check_screen_capture_permission;
+    o.request_screen_capture_permission = &platform::request_screen_capture_permission;
+    o.open_screen_capture_permissions = &platform::open_screen_capture_permissions;
+    o.open_microphone_permissions = &platform::open_microphone_permissions;
 
     o.get_audio_devices = [] { return nlohmann::json(commands::audio::commands::get_audio_devices()); };
     o.start_audio_level_monitor = &device_monitor::start_audio_level_monitor;
