@@ -32,8 +32,12 @@ public:
 
     explicit Responder(Answer answer);
     Responder(Responder&&) noexcept = default;
-    Responder& operator=(Responder&&) noexcept = default;
+    // Rejects the call this Responder held before, if it was unanswered.
+    Responder& operator=(Responder&&) noexcept;
     ~Responder();
+
+    // True once resolve or reject ran (on any Responder of this call).
+    bool answered() const;
 
     void resolve(nlohmann::json value);
     // Rejects with the value as it stands; an error text is a plain JSON string.

@@ -74,6 +74,9 @@ public:
     quorel::Result<std::filesystem::path> app_cache_dir() const override { return folder("cache"); }
     quorel::Result<std::filesystem::path> app_log_dir() const override { return folder("logs"); }
 
+    shell::Context const& context() const override { return context_value; }
+    std::vector<std::string> const& launch_args() const override { return args; }
+
     void post_to_main(std::function<void()> task) override
     {
         std::lock_guard lock(m_mutex);
@@ -119,6 +122,8 @@ public:
     // label → shown
     std::map<std::string, bool> windows { { "settings", false }, { "overlay", true } };
     std::string focused;
+    shell::Context context_value;
+    std::vector<std::string> args { "quorel" };
     bool fail_emit { false };
     bool missing_data_dir { false };
 
