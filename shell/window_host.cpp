@@ -204,7 +204,8 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 void on_composited_changed(GdkScreen*, gpointer data) { update_floating_shape(window_of(data)); }
 
 // WebDriver sessions ask for a browsing context of their own: a plain window outside the
-// application's set. Its close signal destroys it, which ends the session cleanly.
+// application's set, never shown so it cannot cover the application's windows. Its close
+// signal destroys it, which ends the session cleanly.
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data)
 {
     auto* host = static_cast<WindowHost*>(data);
@@ -214,7 +215,7 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host->web_context(), "is-controlled-by-automation", TRUE, nullptr));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
-    gtk_widget_show_all(window);
+    gtk_widget_show(GTK_WIDGET(view));
     return view;
 }
 

@@ -5,7 +5,16 @@ import assert from "node:assert/strict";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { startSession } from "./lib/webdriver.mjs";
 import { waitFor } from "./lib/wait.mjs";
-import { isViewable, requestClose, windowsNamed } from "./lib/x11.mjs";
+import {
+  activeWindow,
+  coversNothing,
+  frameOf,
+  isViewable,
+  requestClose,
+  startCompositor,
+  windowUnderPointer,
+  windowsNamed,
+} from "./lib/x11.mjs";
 
 describe("the program's windows", { concurrency: false }, () => {
   let home;
@@ -81,6 +90,28 @@ describe("the program's windows", { concurrency: false }, () => {
       });
       assert.deepEqual(received, expected);
     }
+  });
+
+  it("keeps the overlay click-through and unfocused, see-through only while a compositor runs", async (t) => {
+    if (!requireDesktop(t)) return;
+    const [overlay] = await waitFor("the overlay window", () => {
+      const ids = windowsNamed("Recording").filter(isViewable);
+      return ids.length ? ids : null;
+    });
+    // Without a compositor its transparent parts would be black over the whole screen.
+    await waitFor("the overlay to cover nothing without a compositor", () => coversNothing(overlay));
+    const stopCompositor = startCompositor();
+    try {
+      await waitFor("the overlay to cover the screen under the compositor", () => !coversNothing(overlay));
+      // It covers the whole screen now, so only its empty input shape lets the pointer reach
+      // the settings window below it.
+      const [settings] = windowsNamed("Quorel").filter(isViewable);
+      assert.ok([settings, frameOf(settings)].includes(windowUnderPointer(640, 400)));
+      assert.notEqual(activeWindow(), overlay);
+    } finally {
+      await stopCompositor();
+    }
+    await waitFor("the overlay to cover nothing again", () => coversNothing(overlay));
   });
 
   it("hides a window on a close request and keeps running", async (t) => {

@@ -1,5 +1,5 @@
 // The X server as a user meets it, through the standard command-line tools.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 
 function run(tool, args) {
   try {
@@ -34,4 +34,25 @@ export function windowUnderPointer(x, y) {
 
 export function activeWindow() {
   return run("xdotool", ["getactivewindow"]);
+}
+
+// True when the window's bounding shape is empty: mapped, but covering nothing on screen.
+export function coversNothing(id) {
+  return /Window shape extents:\s+0x0\+/.test(run("xwininfo", ["-shape", "-id", id]));
+}
+
+// Runs a compositing manager until the returned function is called.
+export function startCompositor() {
+  const child = spawn("xcompmgr", [], { stdio: "ignore" });
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  return async () => {
+    child.kill("SIGTERM");
+    await exited;
+  };
+}
+
+// The window manager's frame around a client window (its parent), as a decimal id.
+export function frameOf(id) {
+  const match = /Parent window id: (0x[0-9a-f]+)/.exec(run("xwininfo", ["-tree", "-id", id]));
+  return match ? String(parseInt(match[1], 16)) : "";
 }
