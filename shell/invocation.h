@@ -32,8 +32,8 @@ public:
 
     explicit Responder(Answer answer);
     Responder(Responder&&) noexcept = default;
-    // Rejects the call this Responder held before, if it was unanswered.
-    Responder& operator=(Responder&&) noexcept;
+    // Assigning over an unanswered Responder rejects the call it held.
+    Responder& operator=(Responder&&) noexcept = default;
     ~Responder();
 
     // True once resolve or reject ran (on any Responder of this call).

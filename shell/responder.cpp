@@ -4,19 +4,22 @@
 
 namespace shell {
 
-// Shared so the answered flag survives moves of the Responder; the Answer runs at most once.
+// Shared by the moves of one Responder; the last owner going away rejects an unanswered call,
+// so neither destruction nor move-assignment can leave the page waiting.
 struct Responder::State {
     Answer answer;
     std::atomic<bool> answered { false };
 
-    void settle(bool ok, nlohmann::json value)
+    void answer_once(bool ok, nlohmann::json value)
     {
         if (answered.exchange(true))
             return;
-        auto answer_once = std::move(answer);
-        if (answer_once)
-            answer_once(ok, std::move(value));
+        auto answer_now = std::move(answer);
+        if (answer_now)
+            answer_now(ok, std::move(value));
     }
+
+    ~State() { answer_once(false, "call was dropped without an answer"); }
 };
 
 Responder::Responder(Answer answer)
@@ -25,34 +28,20 @@ Responder::Responder(Answer answer)
     m_state->answer = std::move(answer);
 }
 
-Responder::~Responder()
-{
-    if (m_state)
-        m_state->settle(false, "call was dropped without an answer");
-}
-
-Responder& Responder::operator=(Responder&& other) noexcept
-{
-    if (this != &other) {
-        if (m_state)
-            m_state->settle(false, "call was dropped without an answer");
-        m_state = std::move(other.m_state);
-    }
-    return *this;
-}
+Responder::~Responder() = default;
 
 bool Responder::answered() const { return !m_state || m_state->answered.load(); }
 
 void Responder::resolve(nlohmann::json value)
 {
     if (m_state)
-        m_state->settle(true, std::move(value));
+        m_state->answer_once(true, std::move(value));
 }
 
 void Responder::reject(nlohmann::json value)
 {
     if (m_state)
-        m_state->settle(false, std::move(value));
+        m_state->answer_once(false, std::move(value));
 }
 
 } // namespace shell
