@@ -6,6 +6,7 @@
 // hashes and one key comparison and allocates nothing.
 
 #include <shell/context.h>
+#include <sys/base/result.h>
 
 #include <cstdint>
 #include <span>
@@ -20,6 +21,16 @@ struct StaticAssetEntry {
     std::uint32_t compressed_size;
     std::uint32_t size;
 };
+
+struct PerfectHash {
+    std::vector<std::uint32_t> seeds; // one per bucket
+    std::vector<std::uint32_t> slots; // one per key: the key's index
+};
+
+// Build time: a minimal perfect hash over distinct keys (buckets by asset_hash(key, 0); the
+// fullest buckets first, each taking the first seed that puts all its keys into free slots).
+// Fails for an empty or duplicated key set.
+quorel::Result<PerfectHash> build_perfect_hash(std::span<std::string_view const> keys);
 
 class StaticAssetTable final : public AssetTable {
 public:

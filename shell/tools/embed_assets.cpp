@@ -9,7 +9,7 @@
 // NS::embedded_window_icon() (the icon PNG as 32×32 RGBA, rows top to bottom, in
 // OUT/window_icon.rgba).
 
-#include <shell/asset_hash.h>
+#include <shell/static_asset_table.h>
 
 #include <brotli/encode.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -21,9 +21,6 @@
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <map>
-#include <numeric>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -143,50 +140,6 @@ std::vector<File> collect(fs::path const& dist)
     return files;
 }
 
-struct PerfectHash {
-    std::vector<std::uint32_t> seeds; // per bucket
-    std::vector<std::uint32_t> slots; // per slot: index into files
-};
-
-// Hash and displace: buckets by asset_hash(key, 0); the largest buckets first, each gets the
-// first seed that puts all its keys into free slots.
-PerfectHash build_hash(std::vector<File> const& files)
-{
-    std::size_t n = files.size();
-    std::size_t bucket_count = std::max<std::size_t>(1, (n + 1) / 2);
-    std::vector<std::vector<std::size_t>> buckets(bucket_count);
-    for (std::size_t i = 0; i < n; ++i)
-        buckets[shell::asset_hash(files[i].key, 0) % bucket_count].push_back(i);
-    std::vector<std::size_t> order(bucket_count);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return buckets[a].size() > buckets[b].size(); });
-
-    PerfectHash hash { std::vector<std::uint32_t>(bucket_count, 0), std::vector<std::uint32_t>(n, UINT32_MAX) };
-    for (auto b : order) {
-        if (buckets[b].empty())
-            continue;
-        bool placed = false;
-        for (std::uint32_t seed = 1; seed < 50'000'000 && !placed; ++seed) {
-            std::vector<std::size_t> chosen;
-            for (auto i : buckets[b]) {
-                auto slot = shell::asset_hash(files[i].key, seed) % n;
-                if (hash.slots[slot] != UINT32_MAX || std::find(chosen.begin(), chosen.end(), slot) != chosen.end())
-                    break;
-                chosen.push_back(slot);
-            }
-            if (chosen.size() != buckets[b].size())
-                continue;
-            for (std::size_t k = 0; k < chosen.size(); ++k)
-                hash.slots[chosen[k]] = static_cast<std::uint32_t>(buckets[b][k]);
-            hash.seeds[b] = seed;
-            placed = true;
-        }
-        if (!placed)
-            die("no perfect hash found for the front-end files");
-    }
-    return hash;
-}
-
 // A C++ string literal with every byte outside plain printable ASCII escaped.
 std::string cpp_literal(std::string const& text)
 {
@@ -251,7 +204,13 @@ int main(int argc, char** argv)
     }
     if (blob.size() > UINT32_MAX)
         die("the front end is too large to embed");
-    auto hash = build_hash(files);
+    std::vector<std::string_view> keys;
+    for (auto const& file : files)
+        keys.push_back(file.key);
+    auto built = shell::build_perfect_hash(keys);
+    if (!built)
+        die(built.error().message);
+    auto const& hash = built.value();
 
     auto blob_path = options.out / "embedded_assets.bin";
     auto icon_path = options.out / "window_icon.rgba";

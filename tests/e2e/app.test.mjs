@@ -63,6 +63,28 @@ describe("the program's windows", { concurrency: false }, () => {
     assert.match(unknownFacility.err, /nothing/);
   });
 
+  it("rejects a call with a missing argument naming the command and the key", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    // Commands whose first argument is a required text; the first one wired in is used.
+    const candidates = [
+      ["get_recording", "id"],
+      ["delete_recording", "id"],
+      ["get_webview_url", "label"],
+      ["get_transcriptions", "organizationId"],
+      ["secure_store_get", "key"],
+      ["get_text_style", "id"],
+    ];
+    for (const [command, key] of candidates) {
+      const { err } = await session.invoke(command, {});
+      if (err === `command ${command} not found`) continue;
+      assert.equal(typeof err, "string");
+      assert.ok(err.includes(command) && err.includes(key), err);
+      return;
+    }
+    t.skip("none of the commands with a required argument is wired in yet");
+  });
+
   it("delivers an emitted event to both windows, and emit_to to one", async (t) => {
     if (!requireDesktop(t)) return;
     const listen = `

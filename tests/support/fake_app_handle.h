@@ -57,9 +57,12 @@ public:
         focused = std::string(label);
         return {};
     }
-    quorel::Result<void> set_ignore_cursor_events(std::string_view label, bool) override
+    quorel::Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override
     {
-        return has_window(label) ? quorel::Result<void> {} : quorel::make_error("window not found");
+        if (!has_window(label))
+            return quorel::make_error("window not found");
+        ignores_cursor[std::string(label)] = ignore;
+        return {};
     }
     std::optional<std::string> webview_url(std::string_view label) override
     {
@@ -122,6 +125,8 @@ public:
     // label → shown
     std::map<std::string, bool> windows { { "settings", false }, { "overlay", true } };
     std::string focused;
+    // label → click-through
+    std::map<std::string, bool> ignores_cursor;
     shell::Context context_value;
     std::vector<std::string> args { "quorel" };
     bool fail_emit { false };
