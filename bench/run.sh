@@ -10,6 +10,6 @@ CALLS=${2:-10000}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" --target bench_quorel_app bench_bare_webview bench_startup
 scripts/with-desktop bash -c "
-  '$BUILD/bench/bench_startup' '$RUNS' '$BUILD/bench/bench_quorel_app' '$BUILD/bench/bench_bare_webview'
-  '$BUILD/bench/bench_quorel_app' --bridge '$CALLS' | grep -v '^ready'
+  '$BUILD/bench/shell/bench_startup' '$RUNS' '$BUILD/bench/shell/bench_quorel_app' '$BUILD/bench/shell/bench_bare_webview'
+  '$BUILD/bench/shell/bench_quorel_app' --bridge '$CALLS' | grep -v '^ready'
 "
