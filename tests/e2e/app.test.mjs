@@ -68,6 +68,8 @@ describe("the program's windows", { concurrency: false }, () => {
     await session.window("settings");
     // Commands whose first argument is a required text; the first one wired in is used.
     const candidates = [
+      ["set_audio_device", "deviceId"],
+      ["start_audio_level_monitor", "deviceId"],
       ["get_recording", "id"],
       ["delete_recording", "id"],
       ["get_webview_url", "label"],
