@@ -46,9 +46,18 @@ public:
     virtual quorel::Result<std::filesystem::path> app_log_dir() const = 0;
 
     // Any thread. The context the application was built from (identity, windows, settings),
-    // and the program's command line (program path first). Both are fixed for the run.
-    virtual Context const& context() const = 0;
-    virtual std::vector<std::string> const& launch_args() const = 0;
+    // and the program's command line (program path first). Both are fixed for the run. The
+    // shell's handle overrides both; a test double that needs neither may keep these empty ones.
+    virtual Context const& context() const
+    {
+        static Context const empty;
+        return empty;
+    }
+    virtual std::vector<std::string> const& launch_args() const
+    {
+        static std::vector<std::string> const empty;
+        return empty;
+    }
 
     // Any thread. Runs `task` on the main loop, in posting order; never waits for it.
     virtual void post_to_main(std::function<void()> task) = 0;
