@@ -2,6 +2,7 @@
 // needs a signed-in user, and what it answers. Handlers work on the in-memory data of
 // fixtures.mjs and return { status, body } (see http.mjs).
 import { randomUUID } from "node:crypto";
+import { issueKey } from "../recognition/keys.mjs";
 import { badRequest, json, noContent, notFound, ok } from "./http.mjs";
 
 /**
@@ -13,6 +14,16 @@ import { badRequest, json, noContent, notFound, ok } from "./http.mjs";
  */
 
 const now = () => new Date().toISOString();
+
+/**
+ * The stand-in's "formatting": deterministic, and showing what it was asked for, so a test can
+ * tell which style and prompt reached the back end: "[style] text" or "[style: prompt] text".
+ */
+export function smartFormat(body) {
+  const style = typeof body.style_text_type === "string" && body.style_text_type ? body.style_text_type : "plain";
+  const prompt = typeof body.custom_prompt === "string" && body.custom_prompt.trim() ? `: ${body.custom_prompt.trim()}` : "";
+  return `[${style}${prompt}] ${body.text.trim()}`;
+}
 const isMember = (user, orgId) => user.memberships.some((m) => m.organization_id === orgId);
 const need = (body, key) => (body && typeof body === "object" && body[key] !== undefined ? null : badRequest(`${key} is required`));
 
@@ -263,7 +274,8 @@ export const ROUTES = [
     handle: ({ user, query, config }) => {
       const orgId = query.get("organization_id");
       if (!orgId || !isMember(user, orgId)) return json(403, { detail: "Not a member of this organization." });
-      return ok({ api_key: `temp_${randomUUID()}`, model: "stt-rt-preview", websocket_url: config.recognitionUrl });
+      // Signed, short-lived and single-use: the recognition stand-in checks it (keys.mjs).
+      return ok({ api_key: issueKey({ organizationId: orgId }), model: "stt-rt-preview", websocket_url: config.recognitionUrl });
     },
   },
   {
@@ -390,7 +402,7 @@ export const ROUTES = [
     method: "POST",
     path: "/api/v1/llm/smart-format",
     auth: true,
-    handle: ({ body }) => (typeof body?.text === "string" ? ok({ formatted_text: body.text.trim() }) : badRequest("text is required")),
+    handle: ({ body }) => (typeof body?.text === "string" ? ok({ formatted_text: smartFormat(body) }) : badRequest("text is required")),
   },
   {
     origin: "regional",

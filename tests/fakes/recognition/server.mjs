@@ -98,7 +98,8 @@ export async function startRecognitionStandIn(options = {}) {
 
   server.on("upgrade", (req, socket, head) => {
     const path = new URL(req.url, "http://stand-in").pathname;
-    if (path !== WEBSOCKET_PATH) {
+    // The back-end stand-in may hand out the bare origin as the service's address.
+    if (path !== WEBSOCKET_PATH && path !== "/") {
       socket.end("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
       return;
     }
