@@ -92,7 +92,7 @@ describe("AppRoot", () => {
     expect(screen.getByTestId("loading-screen")).toBeTruthy();
     await waitFor(() => expect(order).toEqual(["update {}", "autostart"]));
     await act(async () => autostart.resolve());
-    expect(await screen.findByRole("heading", { name: "Sign in" })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: "Get started with Quorel" })).toBeTruthy();
     expect(order).toEqual(["update {}", "autostart", "session"]);
     expect(services.getFromUserStore).not.toHaveBeenCalled();
 
@@ -134,7 +134,7 @@ describe("AppRoot", () => {
       saveToUserStore: async (key, value) => void saved.push([store.getState().user.info!.id, key, value]),
     };
     renderWithApp(<AppRoot />, { store, services });
-    await screen.findByRole("heading", { name: "Sign in" });
+    await screen.findByRole("heading", { name: "Get started with Quorel" });
 
     act(() => {
       store.dispatch(setUserInfo(userInfo([membership("o1")], { id: "userA" })));
