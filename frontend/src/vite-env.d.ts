@@ -8,4 +8,5 @@ interface ImportMetaEnv {
   readonly VITE_SUPPORT_EMAIL?: string;
   readonly VITE_OAUTH_CLIENT_ID?: string;
   readonly VITE_WEB_APP_URL?: string;
+  readonly VITE_RECOGNITION_URL?: string;
 }

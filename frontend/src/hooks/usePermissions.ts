@@ -2,6 +2,7 @@
 // mounts; requests poll every second until granted or until the component leaves.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { showPrompt } from "../components/prompt";
+import { invoke } from "../platform/bridge";
 import { IpcCommand, invokeCommand } from "../platform/ipc";
 import { relaunch } from "../platform/process";
 import { reportException } from "../services/telemetry/errorReports";
@@ -39,7 +40,7 @@ export async function checkMicrophonePermission(): Promise<boolean> {
 }
 
 const check = (command: typeof IpcCommand.CHECK_ACCESSIBILITY_PERMISSION | typeof IpcCommand.CHECK_SCREEN_CAPTURE_PERMISSION) =>
-  invokeCommand<boolean>(command).then(
+  invoke<boolean>(command).then(
     (granted) => granted === true,
     () => false,
   );

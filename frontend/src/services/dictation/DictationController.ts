@@ -365,7 +365,7 @@ export class DictationController {
       d.reportUserActive({ activationSource: "voice_typing", mode: "voice_typing", saved: false, durationMs: this.#duration, transcriptChars: text.length });
       const settings = this.#settings ?? (await d.loadSettings().catch(() => null));
       const onboarding = this.#onboarding ?? (await d.getUserStoreValue("isVoiceTypingOnboarding").then((v) => v === true, () => false));
-      const method = settings?.textInsertionMethod === "by_character" ? "by_character" : "clipboard";
+      const method: FinishArgs["text_insertion_method"] = settings?.textInsertionMethod === "by_character" ? "by_character" : "clipboard";
       const common = {
         duration_ms: this.#duration,
         organization_id: organization,

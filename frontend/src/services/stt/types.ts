@@ -1,11 +1,8 @@
 // Shapes of the real-time recognition protocol and of the speech client's states.
 
-/** Terms, key-value entries and free text that bias recognition (stored with the settings). */
-export interface SttContext {
-  terms?: string[];
-  general?: Array<{ key: string; value: string }>;
-  text?: string;
-}
+import type { SttContext } from "../settings/context";
+
+export type { SttContext };
 
 export type TranslationConfig = { type: "one_way"; target_language: string } | { type: "two_way"; language_a: string; language_b: string };
 
