@@ -14,7 +14,9 @@ import type { TextStyleRecord } from "../settings/textStyles";
 import { pageSpeechClient } from "../stt/pageDependencies";
 import { AnalyticsEvent, trackEvent } from "../telemetry/analytics";
 import { reportUserActive } from "../telemetry/userActive";
+import { notifyError } from "../../components/notifications";
 import type { DictationDependencies } from "./DictationController";
+import type { RestyleDependencies } from "./restyleDictation";
 
 const ANALYTICS = {
   start_recording: AnalyticsEvent.RECORDING_START,
@@ -22,9 +24,9 @@ const ANALYTICS = {
   restyle_recording: AnalyticsEvent.RESTYLE_RECORDING,
 } as const;
 
-export function pageDictationDependencies(): DictationDependencies {
+/** What the controller and the restyle share: everything but the speech client. */
+function pageServices(): Omit<DictationDependencies, "speech"> {
   return {
-    speech: pageSpeechClient(),
     listen: (event, handler) => listen(event, ({ payload }) => handler(payload)),
     emit,
     selectedOrganizationId: () => getSelectedOrganizationId(),
@@ -47,4 +49,12 @@ export function pageDictationDependencies(): DictationDependencies {
     track: (event, organizationId, properties) => trackEvent(ANALYTICS[event], { organizationId: organizationId ?? "" }, properties),
     reportUserActive: (record) => void reportUserActive(record),
   };
+}
+
+export function pageDictationDependencies(): DictationDependencies {
+  return { speech: pageSpeechClient(), ...pageServices() };
+}
+
+export function pageRestyleDependencies(): RestyleDependencies {
+  return { ...pageServices(), notifyError };
 }
