@@ -151,7 +151,8 @@ describe("AppRoot", () => {
     await act(async () => reads.slice(0, 4).forEach((r) => r.answer.resolve(undefined)));
     await act(async () => reads.slice(4).forEach((r, i) => r.answer.resolve(i === 0 ? false : undefined)));
 
-    expect(await screen.findByRole("heading", { name: "Voice Typing" })).toBeTruthy();
+    // The routed application's index page: voice typing, still introducing itself.
+    expect(await screen.findByRole("heading", { name: "Type anywhere with your voice" })).toBeTruthy();
     expect(saved).toEqual([["userB", "isOnboarding", false]]);
     expect(store.getState().user.isOnboarding).toBe(false);
   });

@@ -1,12 +1,13 @@
-// What the main layout runs for as long as it is shown: the cloud copy of the settings and the
-// stored shortcut handed to the native side; the shortcut error feeds the layout's banner.
-import { useState } from "react";
+// What the main layout runs for as long as it is shown: the cloud copy of the settings, the
+// stored shortcut handed to the native side and the shortcut listener; its set-up error feeds
+// the layout's banner.
+import { useShortcutListener } from "../hooks/useShortcutListener";
 import { useInitShortcut } from "../hooks/useInitShortcut";
 import { useSyncCloudSettings } from "../hooks/useSyncCloudSettings";
 
 export function useMainLayoutHooks(): { shortcutError: string | null; setShortcutError: (error: string | null) => void } {
   useSyncCloudSettings();
   useInitShortcut();
-  const [shortcutError, setShortcutError] = useState<string | null>(null);
-  return { shortcutError, setShortcutError };
+  // Starts the native shortcut listener once the accessibility permission is granted.
+  return useShortcutListener();
 }

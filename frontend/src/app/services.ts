@@ -1,5 +1,6 @@
 // The implementations features register for the root and the main layout (see AppServices).
 import { skipToken } from "@reduxjs/toolkit/query";
+import { DeviceMonitorProvider, useActiveDeviceLabel } from "../components/devices/DeviceMonitorProvider";
 import { useListProjectsQuery } from "../services/api/globalApi";
 import { createDeepLinkHandler } from "../services/auth/deepLinks";
 import { logout } from "../services/auth/logout";
@@ -24,4 +25,6 @@ export const appServices: AppServices = {
   switchOrganization: (membership) => switchOrganization(appStore, membership),
   useProjects,
   useMainLayoutHooks,
+  useActiveDeviceLabel,
+  RoutedProviders: DeviceMonitorProvider,
 };

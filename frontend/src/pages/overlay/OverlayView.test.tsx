@@ -44,7 +44,6 @@ describe("OverlayView", () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
     bridge = installFakeBridge("overlay");
     Object.defineProperty(navigator, "permissions", { configurable: true, value: { query: async () => ({ state: "granted" }) } });
-    HTMLCanvasElement.prototype.getContext = (() => null) as never;
   });
   afterEach(() => {
     removeFakeBridge();

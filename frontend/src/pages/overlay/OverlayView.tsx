@@ -2,7 +2,7 @@
 // the screen by the native side. While a dictation runs it shows, centred at the bottom, a pill
 // with the style and live spectrum, the wordmark under it, and the live text or a warning above.
 // It runs the dictation controller and learns about the session only through window events.
-import { Box, Loader } from "@mantine/core";
+import { Box, Loader, VisuallyHidden } from "@mantine/core";
 import { IconLanguage, IconSparkles } from "@tabler/icons-react";
 import { AnimatePresence, LazyMotion, domAnimation, m } from "motion/react";
 import { useEffect, useRef, useState, type ReactNode } from "react";
@@ -206,6 +206,9 @@ export default function OverlayView() {
   return (
     <LazyMotion features={domAnimation}>
       <Box data-testid="overlay" style={{ position: "fixed", inset: 0, pointerEvents: "none", overflow: "hidden", fontSize: "0.75rem", background: "transparent" }}>
+        <VisuallyHidden>
+          <h1>Voice typing overlay</h1>
+        </VisuallyHidden>
         <AnimatePresence>
           {active && warning && (
             <Bubble key={`warning-${warning.key}`} border={WARNING_RED}>
