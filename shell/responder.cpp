@@ -4,6 +4,8 @@
 
 namespace shell {
 
+// Shared by the moves of one Responder; the last owner going away rejects an unanswered call,
+// so neither destruction nor move-assignment can leave the page waiting.
 struct Responder::State {
     Answer answer;
     std::atomic<bool> answered { false };
@@ -12,8 +14,9 @@ struct Responder::State {
     {
         if (answered.exchange(true))
             return;
-        if (answer)
-            answer(ok, std::move(value));
+        auto answer_now = std::move(answer);
+        if (answer_now)
+            answer_now(ok, std::move(value));
     }
 
     ~State() { answer_once(false, "call was dropped without an answer"); }
@@ -26,6 +29,8 @@ Responder::Responder(Answer answer)
 }
 
 Responder::~Responder() = default;
+
+bool Responder::answered() const { return !m_state || m_state->answered.load(); }
 
 void Responder::resolve(nlohmann::json value)
 {

@@ -6,6 +6,5 @@
  */
 export function isSafeFileId(id: unknown): id is string {
   if (typeof id !== "string" || id === "" || id === "." || id === ".." || id.length > 200) return false;
-  // eslint-disable-next-line no-control-regex
   return !/[/\\\u0000-\u001f\u007f]/.test(id);
 }

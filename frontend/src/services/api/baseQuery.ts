@@ -84,7 +84,7 @@ async function applyAnswerPolicy(error: ApiError, path: string, api: Pick<BaseQu
   switch (error.status) {
     case 401:
       console.log("[baseQuery] handling 401");
-      await logout({ dispatch: api.dispatch });
+      await logout({ dispatch: api.dispatch }, { deferCacheReset: true });
       console.log("[baseQuery] 401 handled - auth state unauthenticated");
       break;
     case 403:

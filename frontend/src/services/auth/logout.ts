@@ -22,7 +22,12 @@ export function onSessionEnd(hook: () => void): () => void {
   return () => endHooks.delete(hook);
 }
 
-export async function logout({ dispatch }: SessionStore): Promise<void> {
+/**
+ * `deferCacheReset`: the request cache is reset on the next turn of the event loop, so that a
+ * request whose 401 answer is running this logout still hands that answer to its caller (a reset
+ * aborts the requests in flight).
+ */
+export async function logout({ dispatch }: SessionStore, { deferCacheReset = false } = {}): Promise<void> {
   try {
     await clearTokens();
   } catch (error) {
@@ -34,7 +39,9 @@ export async function logout({ dispatch }: SessionStore): Promise<void> {
   dispatch(setUserInfo(null));
   dispatch(setAuthStatus("unauthenticated"));
   for (const hook of endHooks) hook();
-  dispatch(globalApi.util.resetApiState());
+  const reset = () => dispatch(globalApi.util.resetApiState());
+  if (deferCacheReset) setTimeout(reset, 0);
+  else reset();
   resetAnalyticsIdentity();
   appLogger.info("User logged out, tokens cleared");
 }
