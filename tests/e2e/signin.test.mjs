@@ -16,6 +16,7 @@ import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { startSession } from "./lib/webdriver.mjs";
 import { waitFor } from "./lib/wait.mjs";
 
+const SESSION_KEYS = ["auth_access_token", "auth_refresh_token", "auth_expires_at", "selected_organization_id", "user_id"];
 const GLOBAL_PORT = 47801;
 const REGIONAL_PORT = 47802;
 // Facilities sign-in needs; a build without one of them cannot sign in yet.
@@ -86,9 +87,15 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
       const { err } = await session.invoke(cmd, payload);
       if (typeof err === "string" && /not supported|not found/.test(err)) missing ??= cmd;
     }
+    // The keyring outlives the private home: start without a session left by an earlier run.
+    if (!missing) {
+      for (const key of SESSION_KEYS) await session.invoke("secure_store_delete", { key });
+      await restart();
+    }
   });
 
   after(async () => {
+    if (session && !missing) for (const key of SESSION_KEYS) await session.invoke("secure_store_delete", { key }).catch(() => {});
     await session?.close();
     await backend?.close();
     home?.remove();
@@ -156,7 +163,7 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
     await fetch(`http://127.0.0.1:${GLOBAL_PORT}/__admin/tokens/revoke`, { method: "POST" });
     await restart();
     await waitFor("the sign-in screen", async () => (await pageText(session)).includes("Get started with Quorel"));
-    for (const key of ["auth_access_token", "auth_refresh_token", "auth_expires_at", "selected_organization_id", "user_id"]) {
+    for (const key of SESSION_KEYS) {
       assert.deepEqual(await session.invoke("secure_store_get", { key }), { ok: null }, key);
     }
   });

@@ -97,18 +97,3 @@ export function compilePath(pattern) {
     return Object.fromEntries(names.map((n, i) => [n, decodeURIComponent(m[i + 1])]));
   };
 }
-
-/** Query parameters with repeated keys as lists only where a key repeats. */
-export function queryObject(searchParams) {
-  const out = {};
-  for (const key of new Set(searchParams.keys())) {
-    const all = searchParams.getAll(key);
-    out[key] = all.length > 1 ? all : all[0];
-  }
-  return out;
-}
-
-/** A list parameter: absent → [], one value → [value], repeated → all values. */
-export function listParam(searchParams, key) {
-  return searchParams.getAll(key);
-}

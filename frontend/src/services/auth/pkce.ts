@@ -14,8 +14,8 @@ export function createCodeVerifier(): string {
 
 /** Base64url (no padding) of the SHA-256 of the verifier's UTF-8 bytes. */
 export function codeChallenge(verifier: string): string {
-  // Hashed here rather than with the page's crypto.subtle, which WebKit offers only in secure
-  // contexts; the application's own URL scheme does not count as one everywhere.
+  // Hashed here rather than with the page's crypto.subtle, which exists only where the page
+  // counts as a secure context; this works the same in every window and in unit tests.
   const digest = sha256(new TextEncoder().encode(verifier));
   let binary = "";
   for (const b of digest) binary += String.fromCharCode(b);

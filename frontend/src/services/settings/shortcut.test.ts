@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { FakeShell } from "../../test/fakeShell";
-import { isModifierKey, loadShortcut, normalizeShortcut } from "./shortcut";
+import { getShortcutKeyLabel, isModifierKey, loadShortcut, normalizeShortcut } from "./shortcut";
 
 let shell: FakeShell;
 beforeEach(() => {
@@ -42,4 +42,16 @@ it.each<[string, unknown]>([
   if (stored !== undefined) shell.file("u-short-settings.json").data.set("shortcut", stored);
   expect(await loadShortcut()).toEqual({ modifiers: ["ShiftLeft", "MetaLeft"], key: "" });
   expect(shell.bridge.callsOf("plugin:store|save")).toEqual([]);
+});
+
+it.each<[string, string | undefined, string]>([
+  ["MetaLeft", "macos", "Cmd Left"],
+  ["MetaRight", "windows", "Win"],
+  ["MetaLeft", "linux", "Super Left"],
+  ["Meta", "linux", "Super"],
+  ["ShiftLeft", "linux", "⇧ Left"],
+  [" ", "linux", "Space"],
+  ["KeyD", "linux", "KeyD"],
+])("shows %j on %s as %j", (name, platform, label) => {
+  expect(getShortcutKeyLabel(name, platform)).toBe(label);
 });

@@ -78,8 +78,10 @@ const LABELS: Record<string, string> = {
   Enter: "↵",
 };
 
-/** How a key name is shown; on Windows the Meta keys read "Win". */
+/** How a key name is shown; the Meta keys read "Win" on Windows and "Super" on Linux. */
 export function getShortcutKeyLabel(name: string, platform?: string): string {
-  if (platform === "windows" && (name === "Meta" || name === "MetaLeft" || name === "MetaRight")) return "Win";
+  const meta = name === "Meta" || name === "MetaLeft" || name === "MetaRight";
+  if (meta && platform === "windows") return "Win";
+  if (meta && platform === "linux") return `Super${name.slice(4) ? ` ${name.slice(4)}` : ""}`;
   return LABELS[name] ?? name;
 }
