@@ -154,6 +154,8 @@ public:
     quorel::Result<void> focus_window(std::string_view) override { return quorel::make_error("no windows"); }
     quorel::Result<void> set_ignore_cursor_events(std::string_view, bool) override { return quorel::make_error("no windows"); }
     std::optional<std::string> webview_url(std::string_view) override { return std::nullopt; }
+    shell::Context const& context() const override { return m_context; }
+    std::vector<std::string> const& launch_args() const override { return m_args; }
     void* native_window(std::string_view) override { return nullptr; }
     quorel::Result<std::filesystem::path> app_data_dir() const override { return quorel::make_error("no folders"); }
     quorel::Result<std::filesystem::path> app_config_dir() const override { return quorel::make_error("no folders"); }
@@ -189,6 +191,8 @@ public:
     }
 
 private:
+    shell::Context m_context;
+    std::vector<std::string> m_args;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Event> m_events;
