@@ -1,5 +1,8 @@
 #include <src/lifecycle.h>
 
+#include <src/device_monitor.h>
+#include <src/platform/overlay_panel.h>
+#include <src/tray/logic.h>
 #include <sys/base/log.h>
 
 #include <algorithm>
@@ -75,7 +78,16 @@ void* run_context_job(void* data)
 
 } // namespace
 
-void setup(shell::AppHandle& app)
+SetupSteps default_setup_steps()
+{
+    return {
+        platform::convert_overlay_to_panel,
+        tray::logic::setup_tray,
+        device_monitor::start_device_monitor,
+    };
+}
+
+void setup_with(shell::AppHandle& app, SetupSteps const& steps)
 {
     if (app.has_window("overlay")) {
         (void)app.set_ignore_cursor_events("overlay", true);
@@ -84,12 +96,26 @@ void setup(shell::AppHandle& app)
         LOG.error("Overlay window not found!");
     }
 
-    if (!app.has_window("overlay"))
+    if (app.has_window("overlay")) {
+        auto converted = steps.convert_overlay_to_panel(app);
+        if (!converted) {
+            LOG.error("{}", converted.error().message);
+            QUOREL_VERIFY(converted.ok(), "converting the overlay into the floating panel failed");
+        }
+    } else {
         LOG.error("Overlay window not found!");
+    }
+
+    if (auto tray = steps.setup_tray(app); !tray)
+        LOG.error("Failed to setup tray: {}", tray.error().message);
+
+    steps.start_device_monitor(app);
 
     if (app.has_window("settings"))
         (void)app.show_window("settings");
 }
+
+void setup(shell::AppHandle& app) { setup_with(app, default_setup_steps()); }
 
 void on_window_event(shell::AppHandle& app, std::string_view label, shell::WindowEvent& event)
 {

@@ -19,9 +19,20 @@ namespace quorel_lib {
 // The context-creation thread's stack (8 MiB, not the platform default).
 inline constexpr std::size_t CONTEXT_THREAD_STACK_BYTES = 8'388'608;
 
-// Main thread, once, when the loop becomes ready: the overlay ignores the pointer and is shown;
-// "settings" is shown. A missing overlay is logged ("Overlay window not found!") and the rest
-// goes on.
+// What the setup step starts besides showing windows. Tests replace them.
+struct SetupSteps {
+    // Turns "overlay" into the floating panel; a failure is a broken invariant.
+    std::function<quorel::Result<void>(shell::AppHandle&)> convert_overlay_to_panel;
+    std::function<quorel::Result<void>(shell::AppHandle&)> setup_tray;
+    std::function<void(shell::AppHandle&)> start_device_monitor;
+};
+SetupSteps default_setup_steps();
+
+// Main thread, once, when the loop becomes ready: the overlay ignores the pointer, is shown and
+// becomes the floating panel; the menu-bar icon is built (a failure is logged and start-up goes
+// on); the device watch starts; "settings" is shown. A missing overlay is logged ("Overlay window
+// not found!", once per overlay step) and the rest goes on.
+void setup_with(shell::AppHandle&, SetupSteps const& steps);
 void setup(shell::AppHandle&);
 
 // Main thread. A close request hides the window and prevents the close; nothing else happens.

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <pthread.h>
 
 namespace {
@@ -26,25 +27,65 @@ struct LogCapture {
     }
 };
 
-TEST(Setup, OverlayBecomesClickThroughAndSettingsIsShown)
+// Records what the setup step started, in order.
+struct StepSpy {
+    std::vector<std::string> calls;
+    std::optional<std::string> tray_failure;
+
+    quorel_lib::SetupSteps steps()
+    {
+        return {
+            [this](shell::AppHandle&) -> quorel::Result<void> {
+                calls.push_back("panel");
+                return {};
+            },
+            [this](shell::AppHandle&) -> quorel::Result<void> {
+                calls.push_back("tray");
+                if (tray_failure)
+                    return quorel::make_error(*tray_failure);
+                return {};
+            },
+            [this](shell::AppHandle&) { calls.push_back("device watch"); },
+        };
+    }
+};
+
+TEST(Setup, OverlayBecomesTheClickThroughPanelThenTrayDeviceWatchAndSettings)
 {
     FakeAppHandle app(make_test_dir("setup"));
     app.windows["overlay"] = false;
+    StepSpy spy;
     LogCapture log;
-    quorel_lib::setup(app);
+    quorel_lib::setup_with(app, spy.steps());
     EXPECT_TRUE(app.windows["overlay"]);
     EXPECT_TRUE(app.ignores_cursor["overlay"]);
     EXPECT_TRUE(app.windows["settings"]);
-    EXPECT_EQ(log.count("Overlay window not found!"), 0u);
+    EXPECT_EQ(spy.calls, (std::vector<std::string> { "panel", "tray", "device watch" }));
+    EXPECT_TRUE(log.lines.empty());
 }
 
-TEST(Setup, AMissingOverlayIsLoggedTwiceAndSettingsStillShows)
+TEST(Setup, AMissingOverlayIsLoggedTwiceAndTheRestStillStarts)
 {
     FakeAppHandle app(make_test_dir("setup-no-overlay"));
     app.windows.erase("overlay");
+    StepSpy spy;
     LogCapture log;
-    quorel_lib::setup(app);
+    quorel_lib::setup_with(app, spy.steps());
     EXPECT_EQ(log.count("[quorel_lib][ERROR] Overlay window not found!"), 2u);
+    EXPECT_EQ(spy.calls, (std::vector<std::string> { "tray", "device watch" }));
+    EXPECT_TRUE(app.windows["settings"]);
+}
+
+TEST(Setup, AFailingTrayIsLoggedAndTheRestStillStarts)
+{
+    FakeAppHandle app(make_test_dir("setup-no-tray"));
+    StepSpy spy;
+    spy.tray_failure = "no status notifier";
+    LogCapture log;
+    quorel_lib::setup_with(app, spy.steps());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_THAT(log.lines[0], HasSubstr("[quorel_lib][ERROR] Failed to setup tray: no status notifier\n"));
+    EXPECT_EQ(spy.calls, (std::vector<std::string> { "panel", "tray", "device watch" }));
     EXPECT_TRUE(app.windows["settings"]);
 }
 
@@ -52,10 +93,21 @@ TEST(Setup, NoSettingsWindowIsNoError)
 {
     FakeAppHandle app(make_test_dir("setup-no-settings"));
     app.windows.erase("settings");
+    StepSpy spy;
     LogCapture log;
-    quorel_lib::setup(app);
+    quorel_lib::setup_with(app, spy.steps());
     EXPECT_TRUE(app.windows["overlay"]);
     EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(SetupDeathTest, AFailedPanelConversionStopsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FakeAppHandle app(make_test_dir("setup-panel-fails"));
+    StepSpy spy;
+    auto steps = spy.steps();
+    steps.convert_overlay_to_panel = [](shell::AppHandle&) -> quorel::Result<void> { return quorel::make_error("Failed to get GtkWindow: x"); };
+    EXPECT_DEATH(quorel_lib::setup_with(app, steps), "converting the overlay into the floating panel failed");
 }
 
 TEST(WindowEvents, CloseRequestsHideInsteadOfClosing)
