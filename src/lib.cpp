@@ -39,8 +39,10 @@ std::optional<std::string> const& release()
 
     std::vector<std::string> args(argv, argv + argc);
     shell::Options options;
-    // WebKitWebDriver starts the program with this flag to drive its webviews.
-    options.automation = std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
+    // WebKitWebDriver starts the program with this flag to drive its webviews in tests; a
+    // release build cannot be driven.
+    options.automation = !quorel::build::RELEASE_BUILD
+        && std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
     options.args = args;
 
     shell::ApplicationBuilder builder;

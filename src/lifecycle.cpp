@@ -112,6 +112,8 @@ void setup(shell::AppHandle& app, SetupSteps const& steps)
 
     if (app.has_window("overlay")) {
         auto converted = steps.convert_overlay(app);
+        if (!converted.ok())
+            LOG.error("{}", converted.error().message);
         QUOREL_VERIFY(converted.ok(), "converting the overlay window into a panel failed");
     } else {
         LOG.error("Overlay window not found!");
