@@ -106,6 +106,18 @@ private:
     int m_fd;
 };
 
+// The page fetches recordings from its own origin (app://localhost), so the webview applies CORS
+// to this scheme: without the header a 404, 416 or 500 reaches the page as a network error
+// instead of its status.
+shell::SchemeResponse readable_by_page(shell::SchemeResponse response)
+{
+    bool const has = std::any_of(response.headers.begin(), response.headers.end(),
+        [](auto const& header) { return header.first == "Access-Control-Allow-Origin"; });
+    if (!has)
+        response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return response;
+}
+
 shell::SchemeResponse unsatisfiable(std::uint64_t size)
 {
     shell::SchemeResponse response;
@@ -337,7 +349,7 @@ shell::SchemeResponse respond(shell::AppHandle* app, shell::SchemeRequest const&
     }();
     if (result) {
         LOG.info("Streaming request successful, responding with status: {} {}", result->status, reason_phrase(result->status));
-        return result.release_value();
+        return readable_by_page(result.release_value());
     }
     LOG.error("Streaming error: {}", result.error().message);
     auto const& message = result.error().message;
@@ -345,7 +357,7 @@ shell::SchemeResponse respond(shell::AppHandle* app, shell::SchemeRequest const&
     response.status = 500;
     response.headers = { { "Content-Type", "text/plain" } };
     response.body = std::vector<std::uint8_t>(message.begin(), message.end());
-    return response;
+    return readable_by_page(std::move(response));
 }
 
 shell::SchemeHandler get_protocol_handler(std::function<shell::AppHandle*()> app)
