@@ -1,5 +1,7 @@
 #include <src/streaming.h>
 
+#include <src/commands/audio/recording_files.h>
+
 #include <shell/app_handle.h>
 #include <sys/base/log.h>
 
@@ -210,23 +212,6 @@ std::optional<std::vector<ByteRange>> parse_range(std::string_view value, std::u
     return ranges;
 }
 
-std::optional<std::filesystem::path> find_recording_file(std::filesystem::path const& folder, std::string_view id)
-{
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec)
-        return std::nullopt;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            return std::nullopt;
-        auto name = utf8_lossy(it->path().filename().native());
-        auto stem = std::string_view(name).substr(0, name.find('.'));
-        if (stem == id)
-            return it->path();
-    }
-    return std::nullopt;
-}
-
 quorel::Result<shell::SchemeResponse> get_stream_response(std::filesystem::path const& recordings_dir,
     shell::SchemeRequest const& request)
 {
@@ -235,7 +220,8 @@ quorel::Result<shell::SchemeResponse> get_stream_response(std::filesystem::path 
         path.remove_prefix(1);
     auto const id = utf8_lossy(percent_decode(path));
 
-    auto found = find_recording_file(recordings_dir, id);
+    // The recordings' own lookup: it compares folder entries and never builds a path from the id.
+    auto found = commands::audio::logic::find_recording(recordings_dir, id);
     if (!found) {
         LOG.warn("File not found for ID: {}", id);
         shell::SchemeResponse response;
