@@ -48,12 +48,20 @@ int on_x_error(Display* display, XErrorEvent* event)
 void install_once()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        XInitThreads();
+    std::call_once(once, [] { XInitThreads(); });
+}
+
+// Puts our handler in place unless it is. GDK installs its own handler when it initialises and
+// drops errors of connections it does not know, so a handler set before GDK started would be
+// gone: every trap makes sure ours is the one called, passing on what is not ours.
+void ensure_handler()
+{
+    XErrorHandler current = XSetErrorHandler(on_x_error);
+    if (current != on_x_error) {
         auto& r = registry();
         std::lock_guard lock(r.mutex);
-        r.previous = XSetErrorHandler(on_x_error);
-    });
+        r.previous = current;
+    }
 }
 
 } // namespace
@@ -76,6 +84,7 @@ quorel::Result<DisplayPtr> open_display()
     char const* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return quorel::make_error("No X display: DISPLAY is not set");
+    ensure_handler();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return quorel::make_error(std::string("Cannot open X display ") + name);
@@ -90,6 +99,7 @@ quorel::Result<DisplayPtr> open_display()
 ErrorTrap::ErrorTrap(Display* display)
     : m_display(display)
 {
+    ensure_handler();
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     auto& slot = r.displays[m_display];

@@ -20,9 +20,9 @@ struct DisplayCloser {
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // Opens a connection to $DISPLAY. Xlib is made thread-safe (XInitThreads) and our error handler
-// is installed before the first connection: protocol errors on our connections are recorded for
-// ErrorTrap instead of ending the process; errors on other connections (GDK's) go to the
-// handler that was installed before ours.
+// is put in place (again at every ErrorTrap): protocol errors on our connections are recorded for
+// ErrorTrap instead of ending the process; errors on other connections (GDK's) go to the handler
+// that was installed before ours.
 quorel::Result<DisplayPtr> open_display();
 
 // Records the first protocol error on `display` from its construction on. Errors that come while
