@@ -25,10 +25,12 @@ public:
     virtual quorel::Result<void> release(SynthKey) = 0;
     // Press and release.
     virtual quorel::Result<void> click(SynthKey) = 0;
-    // Types UTF-8 text character by character: "\n" as Return, "\t" as Tab, other characters
-    // with the key (and Shift) that types them in the current layout, or through a spare keycode
-    // mapped to the character for the keystroke when no key of the layout types it. Invalid UTF-8
-    // is typed as U+FFFD.
+    // Types UTF-8 text character by character: "\n" as Return, "\t" as Tab, other control
+    // characters not at all, others with the key (and Shift) that types them in the active layout,
+    // or through a spare keycode (one without symbols) temporarily mapped to the character when
+    // no key of the layout types it. Such a mapping stays until the keycode is needed for another
+    // character or the synthesizer is destroyed: a client that reads its events late translates
+    // them with the keyboard map as it is then. Invalid UTF-8 is typed as U+FFFD.
     virtual quorel::Result<void> type_text(std::string_view utf8) = 0;
 };
 
