@@ -1,5 +1,5 @@
 # make run   — install what is missing, build, start Quorel
-# make test  — install what is missing, build, run every test
+# make test  — install what is missing, build, run every test (inside a private headless desktop)
 BUILD ?= build
 
 .PHONY: setup build run test clean
@@ -11,12 +11,13 @@ build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD)
 
-run: build
-	@if [ -z "$$DISPLAY" ]; then echo "Quorel needs an X display: DISPLAY is not set." >&2; exit 1; fi
+run:
+	@if [ -z "$$DISPLAY" ]; then echo "Quorel needs an X display, and DISPLAY is not set: start it from a desktop session (or run 'make test', which brings its own headless one)." >&2; exit 1; fi
+	@$(MAKE) --no-print-directory build
 	@$(BUILD)/src/quorel
 
 test: build
-	@scripts/with-desktop scripts/run-tests
+	@BUILD=$(BUILD) scripts/with-desktop scripts/run-tests
 
 clean:
-	rm -rf $(BUILD) frontend/dist
+	rm -rf $(BUILD)

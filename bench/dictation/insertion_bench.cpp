@@ -3,7 +3,7 @@
 // typing. The 300 ms restore is scheduled but not waited for, and the clipboard wait ends at its
 // first poll (the clipboard is ours). Needs an X display: run inside scripts/with-desktop.
 //
-//   scripts/with-desktop build/bench/bench_dictation
+//   scripts/with-desktop build/bench/dictation/bench_dictation
 
 #include <src/commands/transcription/logic.h>
 

@@ -1,9 +1,36 @@
+// Page start-up, in this order: the application version is asked for, the error-report client,
+// console forwarding and analytics are set up, the date library gets its extensions, then the
+// interface renders.
+import "@mantine/core/styles.css";
+import "@mantine/notifications/styles.css";
+import "./styles/fonts.css";
+import dayjs from "dayjs";
+import isToday from "dayjs/plugin/isToday";
+import isYesterday from "dayjs/plugin/isYesterday";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import { AppProviders } from "./app/AppProviders";
+import { AppRoot } from "./app/AppRoot";
+import { initI18n } from "./app/i18n";
+import { appServices } from "./app/services";
+import { initAnalytics } from "./services/telemetry/analytics";
+import { initErrorReports } from "./services/telemetry/errorReports";
+import { appStore } from "./state/store";
+import { requestAppVersion } from "./utils/appVersion";
+import { forwardConsole } from "./utils/forwardConsole";
+
+void requestAppVersion();
+initErrorReports();
+forwardConsole();
+void initAnalytics();
+dayjs.extend(isToday);
+dayjs.extend(isYesterday);
+void initI18n();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <AppProviders store={appStore} services={appServices}>
+      <AppRoot />
+    </AppProviders>
   </StrictMode>,
 );

@@ -65,9 +65,31 @@ private:
     int m_fd;
 };
 
+FileIdentity from_stat(struct stat const& st)
+{
+    return FileIdentity { true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec };
+}
+
 } // namespace
 
-quorel::Result<void> write_file_atomically(std::filesystem::path const& path, std::string_view bytes, FileAccess access)
+std::optional<FileIdentity> identity_of(std::filesystem::path const& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::optional<FileIdentity>(FileIdentity {}) : std::nullopt;
+    return from_stat(st);
+}
+
+std::optional<FileIdentity> identity_of_fd(int fd)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return from_stat(st);
+}
+
+quorel::Result<FileIdentity> write_file_atomically(std::filesystem::path const& path, std::string_view bytes, FileAccess access)
 {
     auto const dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     bool const owner_only = access == FileAccess::OwnerOnly;
@@ -87,7 +109,7 @@ quorel::Result<void> write_file_atomically(std::filesystem::path const& path, st
         return os_error("cannot write", path, EEXIST);
     Fd file(fd);
 
-    auto fail = [&](int error_number) -> quorel::Result<void> {
+    auto fail = [&](int error_number) -> quorel::Result<FileIdentity> {
         ::unlink(temp.c_str());
         return os_error("cannot write", path, error_number);
     };
@@ -103,6 +125,10 @@ quorel::Result<void> write_file_atomically(std::filesystem::path const& path, st
     }
     if (::fsync(file.get()) != 0)
         return fail(errno);
+    // Taken before the rename, which keeps inode, size and modification time.
+    auto identity = identity_of_fd(file.get());
+    if (!identity)
+        return fail(errno);
     if (file.close() != 0)
         return fail(errno);
     if (::rename(temp.c_str(), path.c_str()) != 0)
@@ -114,7 +140,7 @@ quorel::Result<void> write_file_atomically(std::filesystem::path const& path, st
         ::fsync(dir_fd);
         ::close(dir_fd);
     }
-    return {};
+    return *identity;
 }
 
 } // namespace shell::store

@@ -73,9 +73,11 @@ std::string store_file_name(std::string_view organization_id)
 quorel::Result<std::vector<nlohmann::json>> get_transcriptions(shell::AppHandle& app, std::string organization_id)
 {
     QUOREL_TRY(auto store, open_store(app, organization_id));
-    auto values = store->values();
+    std::vector<nlohmann::json> records;
+    records.reserve(store->length());
+    store->for_each([&](std::string const&, shell::store::Json const& value) { records.emplace_back(value); });
     release(store);
-    return std::vector<nlohmann::json>(values.begin(), values.end());
+    return records;
 }
 
 quorel::Result<void> save_transcription(shell::AppHandle& app, std::string const& organization_id, std::string const& key,

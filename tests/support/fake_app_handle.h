@@ -57,9 +57,12 @@ public:
         focused = std::string(label);
         return {};
     }
-    quorel::Result<void> set_ignore_cursor_events(std::string_view label, bool) override
+    quorel::Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override
     {
-        return has_window(label) ? quorel::Result<void> {} : quorel::make_error("window not found");
+        if (!has_window(label))
+            return quorel::make_error("window not found");
+        ignores_cursor[std::string(label)] = ignore;
+        return {};
     }
     std::optional<std::string> webview_url(std::string_view label) override
     {
@@ -67,12 +70,19 @@ public:
             return std::nullopt;
         return "app://localhost/";
     }
-    void* native_window(std::string_view) override { return nullptr; }
+    void* native_window(std::string_view label) override
+    {
+        auto it = native_windows.find(std::string(label));
+        return it == native_windows.end() ? nullptr : it->second;
+    }
 
     quorel::Result<std::filesystem::path> app_data_dir() const override { return folder("data"); }
     quorel::Result<std::filesystem::path> app_config_dir() const override { return folder("config"); }
     quorel::Result<std::filesystem::path> app_cache_dir() const override { return folder("cache"); }
     quorel::Result<std::filesystem::path> app_log_dir() const override { return folder("logs"); }
+
+    shell::Context const& context() const override { return context_value; }
+    std::vector<std::string> const& launch_args() const override { return args; }
 
     void post_to_main(std::function<void()> task) override
     {
@@ -119,8 +129,14 @@ public:
     // label → shown
     std::map<std::string, bool> windows { { "settings", false }, { "overlay", true } };
     std::string focused;
+    // label → click-through
+    std::map<std::string, bool> ignores_cursor;
+    shell::Context context_value;
+    std::vector<std::string> args { "quorel" };
     bool fail_emit { false };
     bool missing_data_dir { false };
+    // label → native toplevel (a GtkWindow* in desktop tests); none by default.
+    std::map<std::string, void*> native_windows;
 
 private:
     quorel::Result<void> set_shown(std::string_view label, bool shown)

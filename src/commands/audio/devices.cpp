@@ -48,10 +48,10 @@ std::string device_identifier(sys::audio::AudioHost const& host, sys::audio::Inp
 
 quorel::Result<sys::audio::InputDevice> get_selected_input_device()
 {
-    return get_selected_input_device(*sys::audio::default_host());
+    return resolve_selected_input_device(*sys::audio::default_host());
 }
 
-quorel::Result<sys::audio::InputDevice> get_selected_input_device(sys::audio::AudioHost& host)
+quorel::Result<sys::audio::InputDevice> resolve_selected_input_device(sys::audio::AudioHost& host)
 {
     auto selection = selected_audio_device();
     if (selection != DEFAULT_SELECTION) {

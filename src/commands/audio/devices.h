@@ -64,7 +64,8 @@ std::string device_identifier(sys::audio::AudioHost const&, sys::audio::InputDev
 // else the default input (with a warning naming the selection); fails with "No default input
 // device available" when there is none. Never changes the selection. Any thread.
 quorel::Result<sys::audio::InputDevice> get_selected_input_device();
-quorel::Result<sys::audio::InputDevice> get_selected_input_device(sys::audio::AudioHost&);
+// As above on a given host.
+quorel::Result<sys::audio::InputDevice> resolve_selected_input_device(sys::audio::AudioHost&);
 
 } // namespace quorel_lib::commands::audio::logic
 

@@ -89,7 +89,7 @@ void halt_locked(RecordingState& state)
 quorel::Result<void> activate_stream(shell::AppHandle& app, RecordingState& state)
 {
     auto host = sys::audio::default_host();
-    QUOREL_TRY(auto device, commands::audio::logic::get_selected_input_device(*host));
+    QUOREL_TRY(auto device, commands::audio::logic::resolve_selected_input_device(*host));
     QUOREL_TRY(auto config, host->default_input_config(device));
     {
         std::lock_guard lock(state.sample_buffer->mutex);

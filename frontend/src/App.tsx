@@ -1,3 +1,0 @@
-export function App() {
-  return <div data-testid="app-ready">Quorel</div>;
-}

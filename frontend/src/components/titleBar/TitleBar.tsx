@@ -1,0 +1,82 @@
+// The window chrome of the frameless main window: drags the window, carries the window buttons,
+// the wordmark and, in the full form, the sidebar toggle and the account controls.
+import { Box, Group } from "@mantine/core";
+import type { MouseEvent } from "react";
+import { useAppSelector } from "../../app/hooks";
+import { useWindowFullscreen } from "../../hooks/useWindowFullscreen";
+import { useIsMacOS } from "../../utils/platformName";
+import { palette } from "../../utils/palette";
+import { FeedbackButton } from "../feedback/FeedbackButton";
+import { Wordmark } from "../Wordmark";
+import { AccountMenu } from "./AccountMenu";
+import { ActiveDeviceLabel } from "./ActiveDeviceLabel";
+import { MacWindowButtons } from "./MacWindowButtons";
+import { SidebarToggle } from "./SidebarToggle";
+import { SignInButton } from "./SignInButton";
+import { WindowButtons } from "./WindowButtons";
+import { windowActions } from "./windowActions";
+
+export interface TitleBarProps {
+  sidebarOpened?: boolean;
+  onToggleSidebar?: () => void;
+  disabled?: boolean;
+  /** Window buttons and wordmark only. */
+  hideControls?: boolean;
+  /** Window buttons on a primary background with the white wordmark. */
+  minimal?: boolean;
+}
+
+export const TITLE_BAR_HEIGHT = 48;
+
+// A press on the bar outside the button groups moves the window; a double press toggles maximise.
+function onBarMouseDown(event: MouseEvent) {
+  if (event.button !== 0) return;
+  // Presses inside menus and dialogs opened from the bar reach here through React's tree
+  // although their elements live elsewhere in the page: they never move the window.
+  if (!event.currentTarget.contains(event.target as Node)) return;
+  if ((event.target as HTMLElement).closest("[data-no-drag]")) return;
+  if (event.detail === 2) windowActions.toggleMaximize();
+  else windowActions.startDragging();
+}
+
+export function TitleBar({ sidebarOpened = true, onToggleSidebar, disabled, hideControls, minimal }: TitleBarProps) {
+  const mac = useIsMacOS();
+  const fullscreen = useWindowFullscreen();
+  const signedIn = useAppSelector((s) => s.auth.authStatus === "authenticated");
+  const full = !hideControls && !minimal;
+
+  return (
+    <Box
+      data-testid="title-bar"
+      onMouseDown={onBarMouseDown}
+      h={TITLE_BAR_HEIGHT}
+      px={16}
+      pr={mac ? 16 : 0}
+      style={{ position: "relative", display: "flex", alignItems: "center", justifyContent: "space-between", userSelect: "none", background: minimal ? palette.primary[500] : "transparent" }}
+    >
+      <Box style={{ position: "absolute", inset: 0, display: "flex", alignItems: "center", justifyContent: "center", pointerEvents: "none" }}>
+        <Wordmark variant={minimal ? "white" : "color"} height={24} />
+      </Box>
+      <Group gap="sm" data-no-drag style={{ zIndex: 1 }}>
+        {mac && <MacWindowButtons fullscreen={fullscreen} />}
+        {full && <SidebarToggle opened={sidebarOpened} onToggle={onToggleSidebar} disabled={disabled} />}
+      </Group>
+      <Group gap="sm" wrap="nowrap" style={{ zIndex: 1 }}>
+        {full && (
+          <Group gap="sm" wrap="nowrap" data-no-drag>
+            {signedIn ? (
+              <>
+                <ActiveDeviceLabel />
+                <FeedbackButton variant="header" disabled={disabled} />
+                <AccountMenu disabled={disabled} />
+              </>
+            ) : (
+              <SignInButton />
+            )}
+          </Group>
+        )}
+        {!mac && <WindowButtons fullscreen={fullscreen} />}
+      </Group>
+    </Box>
+  );
+}

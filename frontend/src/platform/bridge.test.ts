@@ -1,0 +1,60 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { BRIDGE_UNAVAILABLE, Channel, emit, emitTo, invoke, listen, once, windowLabel } from "./bridge";
+import { installFakeBridge, removeFakeBridge } from "./fakeBridge";
+
+afterEach(removeFakeBridge);
+
+describe("bridge", () => {
+  it("rejects every call outside the shell and reports no label", async () => {
+    expect(windowLabel()).toBeNull();
+    await expect(invoke("get_audio_devices")).rejects.toBe(BRIDGE_UNAVAILABLE);
+    await expect(listen("x", () => {})).rejects.toBe(BRIDGE_UNAVAILABLE);
+  });
+
+  it("passes the native error value through as it is", async () => {
+    const fake = installFakeBridge();
+    fake.reject("stop_recording", "No recording in progress.");
+    await expect(invoke("stop_recording", { discard: false })).rejects.toBe("No recording in progress.");
+    expect(fake.callsOf("stop_recording")).toEqual([{ discard: false }]);
+  });
+
+  it("removes a listener once, and `once` hears a single event", async () => {
+    const fake = installFakeBridge();
+    const seen: unknown[] = [];
+    const stop = await listen<number>("audio_level", (r) => seen.push(r.payload));
+    const onceSeen = vi.fn();
+    await once("audio_level", onceSeen);
+    fake.fire("audio_level", 0.5);
+    fake.fire("audio_level", 0.25);
+    stop();
+    stop();
+    fake.fire("audio_level", 1);
+    expect(seen).toEqual([0.5, 0.25]);
+    expect(onceSeen).toHaveBeenCalledTimes(1);
+    expect(fake.listenerCount("audio_level")).toBe(0);
+  });
+
+  it("emits to every window including this one, and emitTo only to the named window", async () => {
+    const fake = installFakeBridge("settings");
+    const seen: unknown[] = [];
+    await listen("organization_changed", (r) => seen.push(r.payload));
+    await emit("organization_changed", { organizationId: "o1" });
+    await emitTo("overlay", "organization_changed", { organizationId: "o2" });
+    expect(seen).toEqual([{ organizationId: "o1" }]);
+    expect(fake.callsOf("plugin:event|emit_to")).toEqual([{ target: "overlay", event: "organization_changed", payload: { organizationId: "o2" } }]);
+  });
+
+  it("serialises a channel as its id and stops delivering after close", async () => {
+    const fake = installFakeBridge();
+    fake.answer("upload_multipart", null);
+    const messages: unknown[] = [];
+    const channel = new Channel((m) => messages.push(m));
+    await invoke("upload_multipart", { url: "u", onProgress: channel });
+    expect(fake.callsOf("upload_multipart")).toEqual([{ url: "u", onProgress: { __quorelChannel: channel.id } }]);
+    fake.channelMessage(channel.id, { progressTotal: 1 });
+    channel.close();
+    fake.channelMessage(channel.id, { progressTotal: 2 });
+    expect(messages).toEqual([{ progressTotal: 1 }]);
+    expect(fake.hasChannel(channel.id)).toBe(false);
+  });
+});

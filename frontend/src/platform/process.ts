@@ -1,0 +1,5 @@
+// The process facility. Both calls end this process; their promises never settle on success.
+import { invoke } from "./bridge";
+
+export const relaunch = () => invoke<void>("plugin:process|restart");
+export const exit = (code = 0) => invoke<void>("plugin:process|exit", { code });

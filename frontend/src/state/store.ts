@@ -1,0 +1,38 @@
+// The state container of one window.
+import { combineReducers, configureStore } from "@reduxjs/toolkit";
+import { globalApi, regionalApi } from "./api";
+import { apiErrorMiddleware } from "./apiErrorMiddleware";
+import { authStore } from "./authStore";
+import { networkStore } from "./networkStore";
+import { regionStore } from "./regionStore";
+import { transcriptionAnalysisStore } from "./transcriptionAnalysisStore";
+import { uiSettings } from "./uiSettings";
+import { userStore } from "./userStore";
+
+const rootReducer = combineReducers({
+  [globalApi.reducerPath]: globalApi.reducer,
+  [regionalApi.reducerPath]: regionalApi.reducer,
+  auth: authStore.reducer,
+  user: userStore.reducer,
+  region: regionStore.reducer,
+  transcriptionAnalysis: transcriptionAnalysisStore.reducer,
+  network: networkStore.reducer,
+  uiSettings: uiSettings.reducer,
+});
+
+export type RootState = ReturnType<typeof rootReducer>;
+
+export function makeStore(preloadedState?: Partial<RootState>) {
+  return configureStore({
+    reducer: rootReducer,
+    preloadedState,
+    middleware: (getDefault) =>
+      getDefault({ serializableCheck: false }).concat(globalApi.middleware, regionalApi.middleware, apiErrorMiddleware),
+  });
+}
+
+export type AppStore = ReturnType<typeof makeStore>;
+export type AppDispatch = AppStore["dispatch"];
+
+/** This window's container, created when the page loads. */
+export const appStore = makeStore();

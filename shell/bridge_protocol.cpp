@@ -1,0 +1,129 @@
+#include <shell/bridge_protocol.h>
+
+#include <glib.h>
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+
+bool starts_with_ci(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), text.begin(),
+            [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+quorel::Result<Bytes> decode_base64(std::string const& text)
+{
+    constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+    if (text.size() % 4 != 0 || text.find_first_not_of(ALPHABET) != std::string::npos)
+        return quorel::make_error("invalid message: bytes are not base64");
+    gsize length = 0;
+    guchar* data = g_base64_decode(text.c_str(), &length);
+    Bytes bytes(data, data + length);
+    g_free(data);
+    return bytes;
+}
+
+} // namespace
+
+quorel::Result<BridgeMessage> parse_bridge_message(std::string_view text)
+{
+    auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return quorel::make_error("invalid message: not a JSON object");
+    auto cmd = json.find("cmd");
+    if (cmd == json.end() || !cmd->is_string() || cmd->get_ref<std::string const&>().empty())
+        return quorel::make_error("invalid message: no command name");
+    auto payload = json.find("payload");
+    auto bytes = json.find("bytes");
+    if (payload != json.end() && bytes != json.end())
+        return quorel::make_error("invalid message: both payload and bytes");
+
+    BridgeMessage message { cmd->get<std::string>(), nlohmann::ordered_json::object() };
+    if (bytes != json.end()) {
+        if (!bytes->is_string())
+            return quorel::make_error("invalid message: bytes are not base64");
+        QUOREL_TRY(auto decoded, decode_base64(bytes->get<std::string>()));
+        message.payload = std::move(decoded);
+    } else if (payload != json.end()) {
+        message.payload = std::move(*payload);
+    }
+    return message;
+}
+
+std::optional<PluginCommand> split_plugin_command(std::string_view cmd)
+{
+    constexpr std::string_view PREFIX = "plugin:";
+    if (!cmd.starts_with(PREFIX))
+        return std::nullopt;
+    cmd.remove_prefix(PREFIX.size());
+    auto bar = cmd.find('|');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 == cmd.size())
+        return std::nullopt;
+    return PluginCommand { std::string(cmd.substr(0, bar)), std::string(cmd.substr(bar + 1)) };
+}
+
+bool is_plugin_command(std::string_view cmd) { return cmd.starts_with("plugin:"); }
+
+std::string reply_text(bool ok, nlohmann::json const& value)
+{
+    nlohmann::json reply = nlohmann::json::object();
+    reply[ok ? "ok" : "err"] = value;
+    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload)
+{
+    try {
+        return "window.__QUOREL__&&__QUOREL__.dispatch(" + nlohmann::json(event).dump() + "," + payload.dump() + ")";
+    } catch (nlohmann::json::exception const& e) {
+        return quorel::make_error(std::string("cannot serialise the payload of ") + std::string(event) + ": " + e.what());
+    }
+}
+
+quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json const& message)
+{
+    try {
+        return "window.__QUOREL__&&__QUOREL__.channelMessage(" + std::to_string(id) + "," + message.dump() + ")";
+    } catch (nlohmann::json::exception const& e) {
+        return quorel::make_error(std::string("cannot serialise a channel message: ") + e.what());
+    }
+}
+
+std::string bridge_script_for(std::string_view source, std::string_view label)
+{
+    constexpr std::string_view PLACEHOLDER = "__QUOREL_LABEL__";
+    auto quoted = nlohmann::json(label).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out;
+    out.reserve(source.size() + quoted.size());
+    std::size_t from = 0;
+    for (auto at = source.find(PLACEHOLDER); at != std::string_view::npos; at = source.find(PLACEHOLDER, from)) {
+        out.append(source.substr(from, at - from));
+        out.append(quoted);
+        from = at + PLACEHOLDER.size();
+    }
+    out.append(source.substr(from));
+    return out;
+}
+
+bool is_app_origin(std::string_view uri)
+{
+    // Exactly our scheme and host, nothing after the host but the path: "app://localhost.x/",
+    // "app://localhost:1/" and "app://user@localhost/" are other origins.
+    return uri == APP_ORIGIN || (uri.starts_with(APP_ORIGIN) && uri[APP_ORIGIN.size()] == '/');
+}
+
+NavigationVerdict classify_navigation(std::string_view uri, UserGesture gesture)
+{
+    if (is_app_origin(uri) || uri == "about:blank" || uri == "about:srcdoc")
+        return NavigationVerdict::Allow;
+    for (std::string_view scheme : { "http:", "https:", "mailto:", "tel:" })
+        if (starts_with_ci(uri, scheme))
+            return gesture == UserGesture::Yes ? NavigationVerdict::OpenExternally : NavigationVerdict::Refuse;
+    return NavigationVerdict::Refuse;
+}
+
+} // namespace shell

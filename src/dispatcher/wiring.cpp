@@ -1,0 +1,66 @@
+#include <src/dispatcher/owners.h>
+
+#include <src/commands/app/commands.h>
+#include <src/commands/audio/devices.h>
+#include <src/commands/secure_store/logic.h>
+#include <src/commands/text_styles/logic.h>
+#include <src/commands/upload/commands.h>
+#include <src/device_monitor/level_meter.h>
+#include <src/platform/permissions.h>
+#include <src/transcriptions/logic.h>
+
+namespace quorel_lib::dispatcher {
+
+// Connects each command to the module that owns it. Record-shaped answers become JSON here.
+Owners wired_owners()
+{
+    Owners o;
+
+    o.check_accessibility_permission = &platform::check_accessibility_permission;
+    o.request_accessibility_permission = &platform::request_accessibility_permission;
+    o.open_accessibility_permissions = &platform::open_accessibility_permissions;
+    o.check_screen_capture_permission = &platform::check_screen_capture_permission;
+    o.request_screen_capture_permission = &platform::request_screen_capture_permission;
+    o.open_screen_capture_permissions = &platform::open_screen_capture_permissions;
+    o.open_microphone_permissions = &platform::open_microphone_permissions;
+
+    o.get_audio_devices = [] { return nlohmann::json(commands::audio::commands::get_audio_devices()); };
+    o.start_audio_level_monitor = &device_monitor::start_audio_level_monitor;
+    o.stop_audio_level_monitor = &device_monitor::stop_audio_level_monitor;
+
+    o.upload_multipart = [](AppHandle& app, std::string url, std::string file_path, std::string field, TextMap headers,
+                             std::optional<TextMap> form, HttpMethodArg method, shell::Channel progress) {
+        namespace upload = commands::upload::commands;
+        auto parsed = method.method ? upload::http_method_from_text(*method.method) : std::nullopt;
+        return upload::upload_multipart(app, std::move(url), std::move(file_path), std::move(field), std::move(headers),
+            std::move(form), parsed, std::move(progress));
+    };
+    o.write_file = &commands::app::commands::write_file;
+    o.get_webview_url = &commands::app::commands::get_webview_url;
+    o.check_first_install = &commands::app::commands::check_first_install;
+
+    o.get_transcriptions = [](AppHandle& app, std::string organization_id) -> Result<nlohmann::json> {
+        QUOREL_TRY(auto records, transcriptions::logic::get_transcriptions(app, std::move(organization_id)));
+        return nlohmann::json(std::move(records));
+    };
+    o.delete_transcription = &transcriptions::logic::delete_transcription;
+    o.delete_all_transcriptions = &transcriptions::logic::delete_all_transcriptions;
+
+    o.get_text_styles = [](AppHandle& app) -> Result<nlohmann::json> {
+        QUOREL_TRY(auto styles, commands::text_styles::logic::get_text_styles(app));
+        return nlohmann::json(std::move(styles));
+    };
+    o.get_text_style = &commands::text_styles::logic::get_text_style;
+    o.create_text_style = &commands::text_styles::logic::create_text_style;
+    o.update_text_style = &commands::text_styles::logic::update_text_style;
+    o.delete_text_style = &commands::text_styles::logic::delete_text_style;
+    o.delete_all_text_styles = &commands::text_styles::logic::delete_all_text_styles;
+
+    o.secure_store_get = &commands::secure_store::logic::secure_store_get;
+    o.secure_store_set = &commands::secure_store::logic::secure_store_set;
+    o.secure_store_delete = &commands::secure_store::logic::secure_store_delete;
+
+    return o;
+}
+
+} // namespace quorel_lib::dispatcher

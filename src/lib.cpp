@@ -1,0 +1,62 @@
+#include <src/lib.h>
+
+#include <build_settings.h>
+#include <shell/application.h>
+#include <shell/log_file_facility.h>
+#include <shell/single_instance.h>
+#include <src/context.h>
+#include <src/lifecycle.h>
+#include <sys/base/log.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <unistd.h>
+
+namespace quorel_lib {
+
+namespace {
+
+std::once_flag INIT;
+std::optional<std::string> RELEASE;
+
+} // namespace
+
+std::optional<std::string> const& release()
+{
+    std::call_once(INIT, [] { RELEASE = std::string(quorel::build::PACKAGE_NAME) + "@" + quorel::build::PACKAGE_VERSION; });
+    return RELEASE;
+}
+
+[[noreturn]] void run(int argc, char** argv)
+{
+    (void)release();
+
+    std::vector<std::string> args(argv, argv + argc);
+    shell::Options options;
+    // WebKitWebDriver starts the program with this flag to drive its webviews.
+    options.automation = std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
+    options.args = args;
+
+    shell::ApplicationBuilder builder;
+    builder.options(std::move(options))
+        .plugin(shell::single_instance(on_second_instance))
+        .plugin(shell::log_file_facility())
+        .invoke_handler(dispatch_command)
+        .setup(setup)
+        .on_window_event(on_window_event);
+
+    auto context = create_context(context::inner);
+
+    auto app = builder.build(std::move(context));
+    if (!app) {
+        quorel::log::flush();
+        std::fprintf(stderr, "error while building the application: %s\n", app.error().message.c_str());
+        _exit(101);
+    }
+    app.value()->run(on_run_event);
+    // run() ends the process itself; this only satisfies the compiler.
+    _exit(0);
+}
+
+} // namespace quorel_lib

@@ -1,0 +1,146 @@
+#include <shell/bridge_protocol.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::NavigationVerdict;
+using shell::UserGesture;
+
+TEST(Bridge, MessagesParseIntoCommandAndPayload)
+{
+    auto plain = shell::parse_bridge_message(R"({"cmd":"start_recording","payload":{"sessionId":"s","b":1,"a":2}})");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->cmd, "start_recording");
+    auto const& args = std::get<nlohmann::ordered_json>(plain->payload);
+    // The front end's key order is kept (multipart form fields are sent in order).
+    EXPECT_EQ(args.dump(), R"({"sessionId":"s","b":1,"a":2})");
+
+    auto bare = shell::parse_bridge_message(R"({"cmd":"is_dev_build"})");
+    ASSERT_TRUE(bare.ok());
+    EXPECT_EQ(std::get<nlohmann::ordered_json>(bare->payload), nlohmann::ordered_json::object());
+
+    auto binary = shell::parse_bridge_message(R"({"cmd":"write","bytes":"AAH/"})");
+    ASSERT_TRUE(binary.ok());
+    EXPECT_EQ(std::get<shell::Bytes>(binary->payload), (shell::Bytes { 0x00, 0x01, 0xff }));
+
+    auto empty_bytes = shell::parse_bridge_message(R"({"cmd":"write","bytes":""})");
+    ASSERT_TRUE(empty_bytes.ok());
+    EXPECT_TRUE(std::get<shell::Bytes>(empty_bytes->payload).empty());
+}
+
+TEST(Bridge, MalformedMessagesAreRefused)
+{
+    for (std::string_view text : {
+             "",
+             "not json",
+             "[]",
+             "\"cmd\"",
+             R"({"payload":{}})",
+             R"({"cmd":""})",
+             R"({"cmd":42})",
+             R"({"cmd":"x","payload":{},"bytes":""})",
+             R"({"cmd":"x","bytes":"abc"})",
+             R"({"cmd":"x","bytes":"a$==")",
+             R"({"cmd":"x","bytes":7})",
+             R"({"cmd":"x","payload":{})",
+         }) {
+        auto parsed = shell::parse_bridge_message(text);
+        EXPECT_FALSE(parsed.ok()) << text;
+        if (!parsed.ok()) {
+            EXPECT_TRUE(parsed.error().message.starts_with("invalid message")) << text;
+        }
+    }
+}
+
+TEST(Bridge, FacilityCommandsSplitIntoNameAndCommand)
+{
+    auto split = shell::split_plugin_command("plugin:store|get");
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->plugin, "store");
+    EXPECT_EQ(split->command, "get");
+    auto nested = shell::split_plugin_command("plugin:a|b|c");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->command, "b|c");
+    for (std::string_view cmd : { "start_recording", "plugin:", "plugin:store", "plugin:|get", "plugin:store|", "Plugin:store|get" })
+        EXPECT_FALSE(shell::split_plugin_command(cmd)) << cmd;
+}
+
+TEST(Bridge, RepliesAndScriptsAreJsonEncoded)
+{
+    EXPECT_EQ(shell::reply_text(true, false), R"({"ok":false})");
+    EXPECT_EQ(shell::reply_text(false, "command x not found"), R"({"err":"command x not found"})");
+    // Text that is not UTF-8 (a file name from disk) is replaced, never fatal.
+    EXPECT_EQ(shell::reply_text(true, std::string("a\xff")), "{\"ok\":\"a\xEF\xBF\xBD\"}");
+
+    auto hostile = std::string("\");alert(1);//</script>\u2028");
+    auto script = shell::event_script(hostile, { { "k", hostile } });
+    ASSERT_TRUE(script.ok());
+    std::string_view prefix = "window.__QUOREL__&&__QUOREL__.dispatch(";
+    ASSERT_TRUE(script->starts_with(prefix));
+    ASSERT_TRUE(script->ends_with(")"));
+    // The arguments are exactly one JSON array's elements: the name and the payload round-trip.
+    auto args = nlohmann::json::parse("[" + script->substr(prefix.size(), script->size() - prefix.size() - 1) + "]");
+    EXPECT_EQ(args, nlohmann::json::array({ hostile, { { "k", hostile } } }));
+
+    EXPECT_FALSE(shell::event_script("e", std::string("\xc3")).ok());
+    EXPECT_EQ(*shell::channel_script(7, { { "progress", 1 } }), R"(window.__QUOREL__&&__QUOREL__.channelMessage(7,{"progress":1}))");
+}
+
+TEST(Bridge, TheLabelIsFilledInAsJson)
+{
+    EXPECT_EQ(shell::bridge_script_for("const l = __QUOREL_LABEL__; f(__QUOREL_LABEL__)", "settings"), R"(const l = "settings"; f("settings"))");
+    EXPECT_EQ(shell::bridge_script_for("x=__QUOREL_LABEL__", "a\"b</script>"), R"(x="a\"b</script>")");
+}
+
+TEST(Bridge, OnlyTheAppOriginMayCall)
+{
+    struct Case {
+        std::string_view uri;
+        bool ours;
+    };
+    Case const cases[] = {
+        { "app://localhost/", true },
+        { "app://localhost", true },
+        { "app://localhost/force-update?x=1", true },
+        { "app://localhost.evil.com/", false },
+        { "app://localhost:8080/", false },
+        { "app://user@localhost/", false },
+        { "app://other/", false },
+        { "APP://localhost/", false },
+        { "https://localhost/", false },
+        { "http://127.0.0.1:1420/", false },
+        { "about:blank", false },
+        { "", false },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(shell::is_app_origin(c.uri), c.ours) << c.uri;
+}
+
+TEST(Bridge, NavigationStaysOnOurOriginAndLinksGoToTheSystem)
+{
+    struct Case {
+        std::string_view uri;
+        UserGesture gesture;
+        NavigationVerdict verdict;
+    };
+    Case const cases[] = {
+        { "app://localhost/settings", UserGesture::No, NavigationVerdict::Allow },
+        { "about:blank", UserGesture::No, NavigationVerdict::Allow },
+        { "https://example.com/help", UserGesture::Yes, NavigationVerdict::OpenExternally },
+        { "HTTP://example.com/", UserGesture::Yes, NavigationVerdict::OpenExternally },
+        { "mailto:help@example.com", UserGesture::Yes, NavigationVerdict::OpenExternally },
+        { "tel:+123", UserGesture::Yes, NavigationVerdict::OpenExternally },
+        { "https://example.com/", UserGesture::No, NavigationVerdict::Refuse },
+        { "file:///etc/passwd", UserGesture::Yes, NavigationVerdict::Refuse },
+        { "javascript:alert(1)", UserGesture::Yes, NavigationVerdict::Refuse },
+        { "data:text/html,<b>x</b>", UserGesture::Yes, NavigationVerdict::Refuse },
+        { "stream://localhost/abc", UserGesture::Yes, NavigationVerdict::Refuse },
+        { "app://localhost.evil/", UserGesture::Yes, NavigationVerdict::Refuse },
+        { "smb://host/share", UserGesture::Yes, NavigationVerdict::Refuse },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(shell::classify_navigation(c.uri, c.gesture), c.verdict) << c.uri;
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The shell for real: GTK, WebKit and a page served from the app scheme, exercising the bridge
+// from the page (replies, bytes, channels, events from a worker, dropped calls, the access hook,
+// the navigation rule) and a program scheme streaming a file. The page reports what it saw
+// through one last call; the application runs in a child process (it never returns), which
+// exits 0 when every observation matches.
+
+#include <shell/app_handle.h>
+#include <shell/application.h>
+#include <shell/main_thread.h>
+#include <sys/base/log.h>
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head><body><div id="root"></div><script>
+(async () => {
+  const bridge = window.__QUOREL__;
+  const seen = { label: bridge.label };
+  const settle = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
+  const until = async (test) => { for (let i = 0; i < 2000 && !test(); i++) await new Promise((r) => setTimeout(r, 5)); };
+
+  seen.echo = await settle(bridge.invoke("echo", { b: 2, a: ["ü", null] }));
+  seen.bytes = await settle(bridge.invoke("bytes", new Uint8Array([0, 1, 255])));
+  seen.unknown = await settle(bridge.invoke("no_such_command"));
+  seen.unknownFacility = await settle(bridge.invoke("plugin:absent|x"));
+  seen.denied = await settle(bridge.invoke("plugin:guarded|x"));
+  seen.dropped = await settle(bridge.invoke("drop"));
+
+  const messages = [];
+  const channel = bridge.registerChannel((m) => messages.push(m));
+  seen.channelAnswer = await settle(bridge.invoke("channel", { onProgress: { __quorelChannel: channel } }));
+  await until(() => messages.length >= 50);
+  seen.channel = messages;
+
+  const ticks = [];
+  bridge.listen("tick", (e) => ticks.push(e.payload));
+  seen.ticksAnswer = await settle(bridge.invoke("ticks", { n: 200 }));
+  await until(() => ticks.length >= 200);
+  seen.ticksInOrder = ticks.length === 200 && ticks.every((t, i) => t === i);
+
+  const response = await fetch("files://localhost/big.bin");
+  const body = new Uint8Array(await response.arrayBuffer());
+  seen.file = { status: response.status, type: response.headers.get("content-type"), length: body.length, last: body[body.length - 1] };
+  seen.missingFile = (await fetch("files://localhost/missing")).status;
+
+  // Refused: the shell logs it (the test waits for that line); allowed, the files scheme would
+  // receive the request and fail the test.
+  location.href = "files://localhost/page.html";
+  seen.origin = location.href;
+  seen.secure = window.isSecureContext;
+
+  await bridge.invoke("report", seen);
+})().catch((e) => window.__QUOREL__.invoke("report", { failure: String(e) }));
+</script></body></html>)HTML";
+
+std::vector<std::uint8_t> brotli(std::string_view text)
+{
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
+    std::size_t size = out.size();
+    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(), reinterpret_cast<std::uint8_t const*>(text.data()), &size,
+        out.data());
+    out.resize(size);
+    return out;
+}
+
+class OnePage final : public shell::AssetTable {
+public:
+    OnePage()
+        : m_stream(brotli(PAGE))
+        , m_asset { "/index.html", m_stream, std::string_view(PAGE).size() }
+    {
+    }
+    shell::Asset const* find(std::string_view key) const override { return key == "/index.html" ? &m_asset : nullptr; }
+    std::size_t size() const override { return 1; }
+
+private:
+    std::vector<std::uint8_t> m_stream;
+    shell::Asset m_asset;
+};
+
+class Guarded final : public shell::Plugin {
+public:
+    std::string_view name() const override { return "guarded"; }
+    void handle(shell::Invocation call) override { call.responder.resolve("should have been refused"); }
+};
+
+[[noreturn]] void finish(bool ok, std::string const& why)
+{
+    if (!ok)
+        std::fprintf(stderr, "%s\n", why.c_str());
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
+}
+
+// Main thread: what the page reported, and whether the shell refused the page's navigation.
+std::optional<nlohmann::ordered_json> g_report;
+bool g_navigation_refused = false;
+
+void check_report(nlohmann::ordered_json const& seen);
+
+void check_when_complete()
+{
+    if (g_report && g_navigation_refused)
+        check_report(*g_report);
+}
+
+void check_report(nlohmann::ordered_json const& seen)
+{
+    auto expected = nlohmann::json::parse(R"({
+      "label": "main",
+      "echo": {"ok": {"b": 2, "a": ["ü", null]}},
+      "bytes": {"ok": [0, 1, 255]},
+      "unknown": {"err": "command no_such_command not found"},
+      "unknownFacility": {"err": "plugin absent not found"},
+      "denied": {"err": "Command guarded|x not allowed by ACL"},
+      "dropped": {"err": "call was dropped without an answer"},
+      "channelAnswer": {"ok": "sent"},
+      "ticksAnswer": {"ok": null},
+      "ticksInOrder": true,
+      "file": {"status": 200, "type": "application/octet-stream", "length": 3000000, "last": 7},
+      "missingFile": 404,
+      "origin": "app://localhost/",
+      "secure": true
+    })");
+    nlohmann::json actual(seen);
+    auto channel = actual["channel"];
+    actual.erase("channel");
+    bool channel_ok = channel.size() == 50;
+    for (std::size_t i = 0; channel_ok && i < channel.size(); ++i)
+        channel_ok = channel[i] == nlohmann::json { { "progress", i } };
+    if (actual != expected || !channel_ok)
+        finish(false, "page saw " + seen.dump() + "\nexpected " + expected.dump() + " and 50 channel messages in order");
+    finish(true, "");
+}
+
+[[noreturn]] void run_app(std::filesystem::path const& big_file)
+{
+    static OnePage page;
+    quorel::log::set_stdout_sink_for_testing([](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        if (line.find("refused to load files://localhost/") != std::string_view::npos)
+            shell::post_to_main([] {
+                g_navigation_refused = true;
+                check_when_complete();
+            });
+    });
+    shell::Context context;
+    context.identity = { "ShellTest", "1.0.0", "com.quorel.shelltest", "shelltest" };
+    shell::WindowConfig window;
+    window.label = "main";
+    window.title = "Shell test";
+    window.width = 400;
+    window.height = 300;
+    context.windows = { window };
+    context.assets = &page;
+
+    shell::ApplicationBuilder builder;
+    builder.plugin(std::make_unique<Guarded>())
+        .access_check([](std::string_view label, std::string_view url, std::string_view plugin, std::string_view command) -> quorel::Result<void> {
+            if (label == "main" && url.starts_with("app://localhost/") && plugin == "guarded")
+                return quorel::make_error("Command " + std::string(plugin) + "|" + std::string(command) + " not allowed by ACL");
+            return {};
+        })
+        .register_uri_scheme("files",
+            [big_file](shell::SchemeRequest request, shell::SchemeResponder respond) {
+                // Answered from another thread, as a worker-backed scheme does.
+                std::thread([request, respond, big_file] {
+                    std::pair<std::string, std::string> cors { "Access-Control-Allow-Origin", "app://localhost" };
+                    if (request.path == "/page.html")
+                        finish(false, "the page navigated away from the app origin");
+                    if (request.path == "/big.bin")
+                        respond({ 200, { { "Content-Type", "application/octet-stream" }, cors }, shell::FileBody { big_file, 3'000'000 } });
+                    else
+                        respond({ 404, { { "Content-Type", "text/plain" }, cors }, std::vector<std::uint8_t> { 'n', 'o' } });
+                }).detach();
+            })
+        .invoke_handler([](shell::Invocation& call) {
+            auto const* args = std::get_if<nlohmann::ordered_json>(&call.payload);
+            if (call.command == "echo") {
+                call.responder.resolve(nlohmann::json(*args));
+            } else if (call.command == "bytes") {
+                call.responder.resolve(std::get<shell::Bytes>(call.payload));
+            } else if (call.command == "drop") {
+                auto dropped = std::move(call.responder);
+            } else if (call.command == "channel") {
+                auto channel = call.make_channel((*args)["onProgress"]["__quorelChannel"].get<std::uint64_t>());
+                std::thread([channel, responder = std::move(call.responder)]() mutable {
+                    for (int i = 0; i < 50; ++i)
+                        channel.send({ { "progress", i } });
+                    responder.resolve("sent");
+                }).detach();
+            } else if (call.command == "ticks") {
+                auto n = (*args)["n"].get<int>();
+                std::thread([app = call.app, n, responder = std::move(call.responder)]() mutable {
+                    for (int i = 0; i < n; ++i)
+                        (void)app->emit("tick", i);
+                    responder.resolve(nullptr);
+                }).detach();
+            } else if (call.command == "report") {
+                call.responder.resolve(nullptr);
+                if (args->contains("failure"))
+                    finish(false, "page failed: " + (*args)["failure"].dump());
+                g_report = *args;
+                check_when_complete();
+            } else {
+                return false;
+            }
+            return true;
+        });
+    auto app = builder.build(std::move(context));
+    if (!app)
+        finish(false, "build failed: " + app.error().message);
+    // A hung page fails loudly instead of stalling the suite.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        finish(false, "the page did not report within 60 s");
+    }).detach();
+    app.value()->run([](shell::AppHandle&, shell::RunEventKind) { });
+    _exit(1);
+}
+
+TEST(LiveShellDeathTest, ThePageReachesNativeCodeThroughTheBridge)
+{
+    if (!std::getenv("QUOREL_DESKTOP"))
+        GTEST_SKIP() << "needs the headless desktop: run inside scripts/with-desktop";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto dir = std::filesystem::temp_directory_path() / ("quorel-shell-live-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto big = dir / "big.bin";
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string block(1000, '\7');
+        for (int i = 0; i < 3000; ++i)
+            out << block;
+    }
+    EXPECT_EXIT(run_app(big), testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The real program under the headless desktop, driven through WebKitWebDriver: both windows run
+// the embedded front end on the app's own origin and reach native code through the bridge.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { privateHome, requireDesktop } from "./lib/env.mjs";
+import { startSession } from "./lib/webdriver.mjs";
+import { waitFor } from "./lib/wait.mjs";
+import {
+  activeWindow,
+  coversNothing,
+  frameOf,
+  isViewable,
+  requestClose,
+  startCompositor,
+  windowUnderPointer,
+  windowsNamed,
+} from "./lib/x11.mjs";
+
+describe("the program's windows", { concurrency: false }, () => {
+  let home;
+  let session;
+
+  before(async (t) => {
+    if (!requireDesktop(t)) return;
+    home = privateHome();
+    session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
+  });
+
+  after(async () => {
+    await session?.close();
+    home?.remove();
+  });
+
+  for (const label of ["settings", "overlay"]) {
+    it(`"${label}" runs the embedded front end on app://localhost`, async (t) => {
+      if (!requireDesktop(t)) return;
+      await session.window(label);
+      const page = await waitFor(`the front end in "${label}"`, async () => {
+        const state = await session.execute(`
+          const root = document.getElementById("root");
+          return {
+            href: location.href,
+            secure: window.isSecureContext,
+            rendered: !!root && root.childElementCount > 0,
+            moduleScripts: document.querySelectorAll('script[type="module"]').length,
+          };`);
+        return state.rendered ? state : null;
+      });
+      assert.match(page.href, /^app:\/\/localhost\//);
+      assert.equal(page.secure, true);
+      assert.ok(page.moduleScripts >= 1, "the page loads its bundle as a module script");
+    });
+  }
+
+  it("answers commands and rejects unknown ones by name", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    assert.deepEqual(await session.invoke("is_dev_build"), { ok: false });
+    const unknown = await session.invoke("no_such_command", {});
+    assert.equal(typeof unknown.err, "string");
+    assert.match(unknown.err, /no_such_command/);
+    const unknownFacility = await session.invoke("plugin:nothing|here", {});
+    assert.match(unknownFacility.err, /nothing/);
+  });
+
+  it("rejects a call with a missing argument naming the command and the key", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    // Commands whose first argument is a required text; the first one wired in is used.
+    const candidates = [
+      ["set_audio_device", "deviceId"],
+      ["start_audio_level_monitor", "deviceId"],
+      ["get_recording", "id"],
+      ["delete_recording", "id"],
+      ["get_webview_url", "label"],
+      ["get_transcriptions", "organizationId"],
+      ["secure_store_get", "key"],
+      ["get_text_style", "id"],
+    ];
+    for (const [command, key] of candidates) {
+      const { err } = await session.invoke(command, {});
+      if (err === `command ${command} not found`) continue;
+      assert.equal(typeof err, "string");
+      assert.ok(err.includes(command) && err.includes(key), err);
+      return;
+    }
+    t.skip("none of the commands with a required argument is wired in yet");
+  });
+
+  it("delivers an emitted event to both windows, and emit_to to one", async (t) => {
+    if (!requireDesktop(t)) return;
+    const listen = `
+      window.__e2eEvents = [];
+      window.__QUOREL__.listen("e2e_ping", (e) => window.__e2eEvents.push(e.payload));
+      return true;`;
+    for (const label of ["settings", "overlay"]) {
+      await session.window(label);
+      await session.execute(listen);
+    }
+    await session.window("settings");
+    const payload = { text: "</script>\"'\u2028ü", n: 1 };
+    assert.deepEqual(await session.invoke("plugin:event|emit", { event: "e2e_ping", payload }), { ok: null });
+    assert.deepEqual(await session.invoke("plugin:event|emit_to", { target: "overlay", event: "e2e_ping", payload: 2 }), {
+      ok: null,
+    });
+    for (const [label, expected] of [
+      ["settings", [payload]],
+      ["overlay", [payload, 2]],
+    ]) {
+      await session.window(label);
+      const received = await waitFor(`the events in "${label}"`, async () => {
+        const events = await session.execute("return window.__e2eEvents;");
+        return events.length >= expected.length ? events : null;
+      });
+      assert.deepEqual(received, expected);
+    }
+  });
+
+  it("keeps the overlay click-through and unfocused, see-through only while a compositor runs", async (t) => {
+    if (!requireDesktop(t)) return;
+    const [overlay] = await waitFor("the overlay window", () => {
+      const ids = windowsNamed("Recording").filter(isViewable);
+      return ids.length ? ids : null;
+    });
+    // Without a compositor its transparent parts would be black over the whole screen.
+    await waitFor("the overlay to cover nothing without a compositor", () => coversNothing(overlay));
+    const stopCompositor = startCompositor();
+    try {
+      await waitFor("the overlay to cover the screen under the compositor", () => !coversNothing(overlay));
+      // It covers the whole screen now, so only its empty input shape lets the pointer reach
+      // the settings window below it.
+      const [settings] = windowsNamed("Quorel").filter(isViewable);
+      assert.ok([settings, frameOf(settings)].includes(windowUnderPointer(640, 400)));
+      assert.notEqual(activeWindow(), overlay);
+    } finally {
+      await stopCompositor();
+    }
+    await waitFor("the overlay to cover nothing again", () => coversNothing(overlay));
+  });
+
+  it("hides a window on a close request and keeps running", async (t) => {
+    if (!requireDesktop(t)) return;
+    const [id] = await waitFor("the settings window on screen", () => {
+      const ids = windowsNamed("Quorel").filter(isViewable);
+      return ids.length ? ids : null;
+    });
+    requestClose(id);
+    await waitFor("the settings window to be hidden", () => !isViewable(id));
+    await session.window("settings");
+    assert.deepEqual(await session.invoke("is_dev_build"), { ok: false });
+  });
+});
