@@ -14,7 +14,7 @@ build: setup
 run:
 	@if [ -z "$$DISPLAY" ]; then echo "Quorel needs an X display, and DISPLAY is not set: start it from a desktop session (or run 'make test', which brings its own headless one)." >&2; exit 1; fi
 	@$(MAKE) --no-print-directory build
-	@$(BUILD)/src/quorel
+	@scripts/run-local-services $(BUILD)/src/quorel
 
 test: build
 	@BUILD=$(BUILD) scripts/with-desktop scripts/run-tests

@@ -7,6 +7,10 @@ set(QUOREL_REGIONAL_BACKEND_URL "http://127.0.0.1:47802" CACHE STRING "Applicati
 set(QUOREL_RECOGNITION_URL "ws://127.0.0.1:47803" CACHE STRING "Real-time recognition service")
 set(QUOREL_UPDATE_HOST "127.0.0.1:47804" CACHE STRING "Update-distribution host")
 set(QUOREL_ERROR_REPORT_DSN "http://publickey@127.0.0.1:47805/1" CACHE STRING "Error-report address")
+set(QUOREL_OAUTH_CLIENT_ID "MobileApp" CACHE STRING "OAuth client id of the application at the back end")
+set(QUOREL_WEB_APP_URL "http://127.0.0.1:47801" CACHE STRING "Web application origin (terms and privacy pages)")
+set(QUOREL_ANALYTICS_HOST "http://127.0.0.1:47806" CACHE STRING "Product-analytics ingestion host")
+set(QUOREL_ANALYTICS_KEY "phc_local" CACHE STRING "Product-analytics project key")
 set(QUOREL_UPDATER_PUBKEY "" CACHE STRING "Base64 minisign public key of the update signer")
 
 if(QUOREL_RELEASE_BUILD)

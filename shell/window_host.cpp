@@ -203,6 +203,15 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 
 void on_composited_changed(GdkScreen*, gpointer data) { update_floating_shape(window_of(data)); }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    if (event == WEBKIT_LOAD_FINISHED)
+        window_of(data).host->first_load_done(window_of(data).serial);
+}
+
+// A page that takes longer than this no longer holds back the next window's page.
+constexpr guint LOAD_STAGGER_LIMIT_MS = 1500;
+
 // WebDriver sessions ask for a browsing context of their own: a plain window outside the
 // application's set, never shown so it cannot cover the application's windows. Its close
 // signal destroys it, which ends the session cleanly.
@@ -357,13 +366,53 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
         g_signal_connect(screen, "composited-changed", G_CALLBACK(on_composited_changed), &hw);
     update_floating_shape(hw);
 
-    auto path = config.url.starts_with("/") ? config.url : "/" + config.url;
-    webkit_web_view_load_uri(view, (std::string(APP_ORIGIN) + path).c_str());
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &hw);
     gtk_widget_show(GTK_WIDGET(view));
     m_windows.push_back(std::move(owned));
+    queue_first_load(hw);
     if (config.visible)
         show(hw);
     return hw;
+}
+
+void WindowHost::queue_first_load(HostedWindow& window)
+{
+    if (m_loading == 0)
+        start_first_load(window);
+    else
+        m_waiting_loads.push_back(window.serial);
+}
+
+void WindowHost::start_first_load(HostedWindow& window)
+{
+    m_loading = window.serial;
+    auto path = window.config.url.starts_with("/") ? window.config.url : "/" + window.config.url;
+    webkit_web_view_load_uri(window.view, (std::string(APP_ORIGIN) + path).c_str());
+    m_load_timeout = g_timeout_add(LOAD_STAGGER_LIMIT_MS, [](gpointer data) {
+        auto* host = static_cast<WindowHost*>(data);
+        host->m_load_timeout = 0;
+        host->first_load_done(host->m_loading);
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void WindowHost::first_load_done(std::uint64_t serial)
+{
+    if (serial == 0 || serial != m_loading)
+        return;
+    m_loading = 0;
+    if (m_load_timeout != 0) {
+        g_source_remove(m_load_timeout);
+        m_load_timeout = 0;
+    }
+    while (!m_waiting_loads.empty()) {
+        auto next = m_waiting_loads.front();
+        m_waiting_loads.erase(m_waiting_loads.begin());
+        if (auto* window = find_serial(next)) {
+            start_first_load(*window);
+            return;
+        }
+    }
 }
 
 HostedWindow* WindowHost::find(std::string_view label)
@@ -439,6 +488,7 @@ void WindowHost::destroy(HostedWindow& window)
         return;
     auto owned = std::move(*it);
     m_windows.erase(it);
+    first_load_done(owned->serial);
     g_signal_handlers_disconnect_by_data(owned->content, owned.get());
     g_signal_handlers_disconnect_by_data(owned->view, owned.get());
     g_signal_handlers_disconnect_by_data(owned->window, owned.get());

@@ -80,7 +80,15 @@ public:
     WebKitWebContext* web_context() const { return m_web_context; }
     Delegate& delegate() { return m_delegate; }
 
+    // The first load of the window with this serial has finished (or given up).
+    void first_load_done(std::uint64_t serial);
+
 private:
+    // Pages load one window after another, in creation order, so that the first window (the one
+    // the user sees) does not share the processor with the others while it starts.
+    void queue_first_load(HostedWindow&);
+    void start_first_load(HostedWindow&);
+
     Delegate& m_delegate;
     Context const& m_context;
     bool m_automation;
@@ -88,6 +96,9 @@ private:
     WebKitWebContext* m_web_context { nullptr };
     std::vector<std::unique_ptr<HostedWindow>> m_windows;
     std::uint64_t m_next_serial { 1 };
+    std::uint64_t m_loading { 0 };
+    unsigned m_load_timeout { 0 };
+    std::vector<std::uint64_t> m_waiting_loads;
 };
 
 } // namespace shell

@@ -6,6 +6,7 @@
 #include <shell/single_instance.h>
 #include <src/context.h>
 #include <src/lifecycle.h>
+#include <src/streaming.h>
 #include <sys/base/log.h>
 
 #include <algorithm>
@@ -19,6 +20,10 @@ namespace {
 
 std::once_flag INIT;
 std::optional<std::string> RELEASE;
+
+// The running application's handle, for the "stream" scheme that is registered before the
+// application exists. Written once on the main thread before the loop runs.
+shell::AppHandle* APP = nullptr;
 
 } // namespace
 
@@ -34,16 +39,19 @@ std::optional<std::string> const& release()
 
     std::vector<std::string> args(argv, argv + argc);
     shell::Options options;
-    // WebKitWebDriver starts the program with this flag to drive its webviews.
-    options.automation = std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
+    // WebKitWebDriver starts the program with this flag to drive its webviews in tests; a
+    // release build cannot be driven.
+    options.automation = !quorel::build::RELEASE_BUILD
+        && std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--automation") != args.end();
     options.args = args;
 
     shell::ApplicationBuilder builder;
     builder.options(std::move(options))
         .plugin(shell::single_instance(on_second_instance))
-        .plugin(shell::log_file_facility())
-        .invoke_handler(dispatch_command)
-        .setup(setup)
+        .plugin(shell::log_file_facility());
+    streaming::register_stream_scheme(builder, [] { return APP; });
+    builder.invoke_handler(dispatch_command)
+        .setup([](shell::AppHandle& handle) { setup(handle); })
         .on_window_event(on_window_event);
 
     auto context = create_context(context::inner);
@@ -54,6 +62,7 @@ std::optional<std::string> const& release()
         std::fprintf(stderr, "error while building the application: %s\n", app.error().message.c_str());
         _exit(101);
     }
+    APP = &app.value()->handle();
     app.value()->run(on_run_event);
     // run() ends the process itself; this only satisfies the compiler.
     _exit(0);

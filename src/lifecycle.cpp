@@ -1,5 +1,9 @@
 #include <src/lifecycle.h>
 
+#include <src/commands/audio/recording_session.h>
+#include <src/device_monitor.h>
+#include <src/platform/overlay_panel.h>
+#include <src/tray/logic.h>
 #include <sys/base/log.h>
 
 #include <algorithm>
@@ -75,7 +79,29 @@ void* run_context_job(void* data)
 
 } // namespace
 
-void setup(shell::AppHandle& app)
+SetupSteps native_setup_steps()
+{
+    return {
+        &platform::convert_overlay_to_panel,
+        &tray::logic::setup_tray,
+        [](shell::AppHandle& app) {
+            device_monitor::set_menu_rebuild_hook(&tray::logic::rebuild_tray_menu);
+            commands::audio::logic::set_recording_hooks({
+                [](shell::AppHandle& a, commands::audio::logic::RecordingTrayState state) {
+                    using From = commands::audio::logic::RecordingTrayState;
+                    using To = tray::logic::TrayIconState;
+                    (void)tray::logic::set_tray_icon_state(a, state == From::Idle ? To::Idle : state == From::Recording ? To::Recording : To::Paused);
+                },
+                [](shell::AppHandle& a, auto const& devices, auto const& selection) {
+                    (void)tray::logic::rebuild_tray_menu(a, devices, selection);
+                },
+            });
+            device_monitor::start_device_monitor(app);
+        },
+    };
+}
+
+void setup(shell::AppHandle& app, SetupSteps const& steps)
 {
     if (app.has_window("overlay")) {
         (void)app.set_ignore_cursor_events("overlay", true);
@@ -84,8 +110,19 @@ void setup(shell::AppHandle& app)
         LOG.error("Overlay window not found!");
     }
 
-    if (!app.has_window("overlay"))
+    if (app.has_window("overlay")) {
+        auto converted = steps.convert_overlay(app);
+        if (!converted.ok())
+            LOG.error("{}", converted.error().message);
+        QUOREL_VERIFY(converted.ok(), "converting the overlay window into a panel failed");
+    } else {
         LOG.error("Overlay window not found!");
+    }
+
+    if (auto tray = steps.setup_tray(app); !tray.ok())
+        LOG.error("Failed to setup tray: {}", tray.error().message);
+
+    steps.start_device_monitor(app);
 
     if (app.has_window("settings"))
         (void)app.show_window("settings");

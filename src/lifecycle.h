@@ -19,10 +19,23 @@ namespace quorel_lib {
 // The context-creation thread's stack (8 MiB, not the platform default).
 inline constexpr std::size_t CONTEXT_THREAD_STACK_BYTES = 8'388'608;
 
-// Main thread, once, when the loop becomes ready: the overlay ignores the pointer and is shown;
-// "settings" is shown. A missing overlay is logged ("Overlay window not found!") and the rest
-// goes on.
-void setup(shell::AppHandle&);
+// The native steps of the setup step, replaceable in tests.
+struct SetupSteps {
+    // Turns "overlay" into the floating click-through panel. A failure is a broken invariant.
+    std::function<quorel::Result<void>(shell::AppHandle&)> convert_overlay;
+    std::function<quorel::Result<void>(shell::AppHandle&)> setup_tray;
+    std::function<void(shell::AppHandle&)> start_device_monitor;
+};
+
+// The real steps: the panel, the menu-bar icon, the device watch (with its menu rebuild).
+SetupSteps native_setup_steps();
+
+// Main thread, once, when the loop becomes ready: the overlay ignores the pointer, is shown and
+// becomes the floating panel; the menu-bar icon is built; the device watch starts; "settings" is
+// shown. A missing overlay is logged ("Overlay window not found!") and a failing menu-bar icon
+// ("Failed to setup tray: …"); the rest goes on.
+void setup(shell::AppHandle&, SetupSteps const&);
+inline void setup(shell::AppHandle& app) { setup(app, native_setup_steps()); }
 
 // Main thread. A close request hides the window and prevents the close; nothing else happens.
 void on_window_event(shell::AppHandle&, std::string_view label, shell::WindowEvent&);

@@ -1,5 +1,7 @@
 #include <src/streaming.h>
 
+#include <src/commands/audio/recording_files.h>
+
 #include <shell/app_handle.h>
 #include <sys/base/log.h>
 
@@ -106,6 +108,18 @@ private:
     int m_fd;
 };
 
+// The page fetches recordings from its own origin (app://localhost), so the webview applies CORS
+// to this scheme: without the header a 404, 416 or 500 reaches the page as a network error
+// instead of its status.
+shell::SchemeResponse readable_by_page(shell::SchemeResponse response)
+{
+    bool const has = std::any_of(response.headers.begin(), response.headers.end(),
+        [](auto const& header) { return header.first == "Access-Control-Allow-Origin"; });
+    if (!has)
+        response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return response;
+}
+
 shell::SchemeResponse unsatisfiable(std::uint64_t size)
 {
     shell::SchemeResponse response;
@@ -198,23 +212,6 @@ std::optional<std::vector<ByteRange>> parse_range(std::string_view value, std::u
     return ranges;
 }
 
-std::optional<std::filesystem::path> find_recording_file(std::filesystem::path const& folder, std::string_view id)
-{
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec)
-        return std::nullopt;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            return std::nullopt;
-        auto name = utf8_lossy(it->path().filename().native());
-        auto stem = std::string_view(name).substr(0, name.find('.'));
-        if (stem == id)
-            return it->path();
-    }
-    return std::nullopt;
-}
-
 quorel::Result<shell::SchemeResponse> get_stream_response(std::filesystem::path const& recordings_dir,
     shell::SchemeRequest const& request)
 {
@@ -223,7 +220,8 @@ quorel::Result<shell::SchemeResponse> get_stream_response(std::filesystem::path 
         path.remove_prefix(1);
     auto const id = utf8_lossy(percent_decode(path));
 
-    auto found = find_recording_file(recordings_dir, id);
+    // The recordings' own lookup: it compares folder entries and never builds a path from the id.
+    auto found = commands::audio::logic::find_recording(recordings_dir, id);
     if (!found) {
         LOG.warn("File not found for ID: {}", id);
         shell::SchemeResponse response;
@@ -337,7 +335,7 @@ shell::SchemeResponse respond(shell::AppHandle* app, shell::SchemeRequest const&
     }();
     if (result) {
         LOG.info("Streaming request successful, responding with status: {} {}", result->status, reason_phrase(result->status));
-        return result.release_value();
+        return readable_by_page(result.release_value());
     }
     LOG.error("Streaming error: {}", result.error().message);
     auto const& message = result.error().message;
@@ -345,7 +343,7 @@ shell::SchemeResponse respond(shell::AppHandle* app, shell::SchemeRequest const&
     response.status = 500;
     response.headers = { { "Content-Type", "text/plain" } };
     response.body = std::vector<std::uint8_t>(message.begin(), message.end());
-    return response;
+    return readable_by_page(std::move(response));
 }
 
 shell::SchemeHandler get_protocol_handler(std::function<shell::AppHandle*()> app)

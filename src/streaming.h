@@ -34,12 +34,6 @@ struct ByteRange {
 // fails when the value is malformed or every spec was unsatisfiable. An empty value gives no ranges.
 std::optional<std::vector<ByteRange>> parse_range(std::string_view value, std::uint64_t size);
 
-// The first file of `folder`, in listing order, whose name matches the recording identifier: the
-// part of the name before its first "." (or the whole name) equals `id`. Names are compared as
-// UTF-8 with replacement characters. The path comes from the listing, never from `id`; a folder
-// that cannot be listed has no match.
-std::optional<std::filesystem::path> find_recording_file(std::filesystem::path const& folder, std::string_view id);
-
 // The response to one request, given the recordings folder (which is only read, never created):
 // 200 (the whole file, streamed by the shell), 206, 404 or 416; or an error whose text becomes
 // the body of a 500 answer. Reads at most MAX_RANGE_BYTES of the file.

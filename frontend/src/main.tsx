@@ -13,6 +13,9 @@ import { AppProviders } from "./app/AppProviders";
 import { AppRoot } from "./app/AppRoot";
 import { initI18n } from "./app/i18n";
 import { appServices } from "./app/services";
+import { OVERLAY_LABEL } from "./app/screenChoice";
+import { windowLabel } from "./platform/bridge";
+import { answerOrganizationRequests } from "./services/dictation/organizationSync";
 import { initAnalytics } from "./services/telemetry/analytics";
 import { initErrorReports } from "./services/telemetry/errorReports";
 import { appStore } from "./state/store";
@@ -26,6 +29,8 @@ void initAnalytics();
 dayjs.extend(isToday);
 dayjs.extend(isYesterday);
 void initI18n();
+// The overlay may start after the organization was announced; it asks, this window answers.
+if (windowLabel() !== null && windowLabel() !== OVERLAY_LABEL) void answerOrganizationRequests(appStore).catch(() => {});
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -6,4 +6,7 @@ interface ImportMetaEnv {
   readonly VITE_ANALYTICS_KEY?: string;
   readonly VITE_ANALYTICS_HOST?: string;
   readonly VITE_SUPPORT_EMAIL?: string;
+  readonly VITE_OAUTH_CLIENT_ID?: string;
+  readonly VITE_WEB_APP_URL?: string;
+  readonly VITE_RECOGNITION_URL?: string;
 }

@@ -41,7 +41,7 @@ struct Owners {
     Result<std::string> (*stop_recording)(AppHandle&, bool discard) = nullptr;
     void (*set_audio_device)(AppHandle&, std::string device_id) = nullptr;
     Result<double> (*get_audio_duration)(std::string file_path) = nullptr;
-    Result<void> (*rename_recording)(std::string path, std::string name) = nullptr;
+    Result<void> (*rename_recording)(AppHandle&, std::string path, std::string name) = nullptr;
     Result<void> (*copy_recording)(AppHandle&, std::string id, std::string dest_path) = nullptr;
     Result<void> (*delete_recording)(AppHandle&, std::string id) = nullptr;
     Result<void> (*upload_recording)(AppHandle&, std::string file_path, std::string id) = nullptr;

@@ -2,6 +2,7 @@
 
 #include <src/commands/app/commands.h>
 #include <src/commands/audio/devices.h>
+#include <src/commands/audio/recording_commands.h>
 #include <src/commands/secure_store/logic.h>
 #include <src/commands/text_styles/logic.h>
 #include <src/commands/upload/commands.h>
@@ -23,6 +24,19 @@ Owners wired_owners()
     o.request_screen_capture_permission = &platform::request_screen_capture_permission;
     o.open_screen_capture_permissions = &platform::open_screen_capture_permissions;
     o.open_microphone_permissions = &platform::open_microphone_permissions;
+
+    namespace recordings = commands::audio::commands;
+    o.get_recording = &recordings::get_recording;
+    o.start_recording = &recordings::start_recording;
+    o.pause_recording = &recordings::pause_recording;
+    o.resume_recording = &recordings::resume_recording;
+    o.stop_recording = &recordings::stop_recording;
+    o.set_audio_device = &recordings::set_audio_device;
+    o.get_audio_duration = &recordings::get_audio_duration;
+    o.rename_recording = &recordings::rename_recording;
+    o.copy_recording = &recordings::copy_recording;
+    o.delete_recording = &recordings::delete_recording;
+    o.upload_recording = &recordings::upload_recording;
 
     o.get_audio_devices = [] { return nlohmann::json(commands::audio::commands::get_audio_devices()); };
     o.start_audio_level_monitor = &device_monitor::start_audio_level_monitor;

@@ -2,25 +2,20 @@
 // without a window; the first logs them (sign-in codes masked) and brings back "settings".
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
+import { startGroup, stopGroup } from "./lib/processes.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { activeWindow, isViewable, requestClose, windowsNamed } from "./lib/x11.mjs";
 
 function launch(env) {
-  const child = spawn(process.env.QUOREL_BINARY, [], { env, stdio: "ignore" });
-  child.exited = new Promise((resolve) => child.once("exit", resolve));
-  return child;
+  return startGroup(process.env.QUOREL_BINARY, [], { env, stdio: "ignore" });
 }
 
-async function stop(child) {
-  if (child && child.exitCode === null && child.signalCode === null) {
-    child.kill("SIGKILL");
-    await child.exited;
-  }
-}
+// Killed outright, as a crash would end it: its socket stays behind.
+const stop = (child) => stopGroup(child, "SIGKILL");
 
 function visibleSettings(pid) {
   const ids = windowsNamed("Quorel", pid).filter(isViewable);

@@ -92,7 +92,7 @@ describe("AppRoot", () => {
     expect(screen.getByTestId("loading-screen")).toBeTruthy();
     await waitFor(() => expect(order).toEqual(["update {}", "autostart"]));
     await act(async () => autostart.resolve());
-    expect(await screen.findByRole("heading", { name: "Sign in" })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: "Get started with Quorel" })).toBeTruthy();
     expect(order).toEqual(["update {}", "autostart", "session"]);
     expect(services.getFromUserStore).not.toHaveBeenCalled();
 
@@ -134,7 +134,7 @@ describe("AppRoot", () => {
       saveToUserStore: async (key, value) => void saved.push([store.getState().user.info!.id, key, value]),
     };
     renderWithApp(<AppRoot />, { store, services });
-    await screen.findByRole("heading", { name: "Sign in" });
+    await screen.findByRole("heading", { name: "Get started with Quorel" });
 
     act(() => {
       store.dispatch(setUserInfo(userInfo([membership("o1")], { id: "userA" })));
@@ -151,7 +151,8 @@ describe("AppRoot", () => {
     await act(async () => reads.slice(0, 4).forEach((r) => r.answer.resolve(undefined)));
     await act(async () => reads.slice(4).forEach((r, i) => r.answer.resolve(i === 0 ? false : undefined)));
 
-    expect(await screen.findByRole("heading", { name: "Voice Typing" })).toBeTruthy();
+    // The routed application's index page: voice typing, still introducing itself.
+    expect(await screen.findByRole("heading", { name: "Type anywhere with your voice" })).toBeTruthy();
     expect(saved).toEqual([["userB", "isOnboarding", false]]);
     expect(store.getState().user.isOnboarding).toBe(false);
   });

@@ -19,6 +19,8 @@ export function useDeepLinks(label: string | null, handle: ((url: string) => Pro
 
     const run = async (urls: string[] | null) => {
       for (const url of urls ?? []) {
+        // The query may carry a sign-in code: only the part before it is logged.
+        console.log("Received deep link", url.split("?")[0]);
         const win = getCurrentWindow();
         try {
           await win?.show();
@@ -34,7 +36,13 @@ export function useDeepLinks(label: string | null, handle: ((url: string) => Pro
       }
     };
 
-    getCurrent().then(run, (error) => console.error("Failed to read launch URLs:", error));
+    getCurrent().then(
+      (urls) => {
+        if (urls?.length) console.log("Found initial deep link URL(s)", urls.length);
+        return run(urls);
+      },
+      (error) => console.error("Failed to get initial deep link URL", error),
+    );
     onOpenUrl((urls) => void run(urls)).then(
       (fn) => (live ? (unlisten = fn) : fn()),
       (error) => console.error("Failed to listen for deep links:", error),

@@ -13,6 +13,8 @@ interface Props {
   cancelColor?: MantineColor;
   position?: FloatingPosition;
   disabled?: boolean;
+  /** False keeps the bubble inside its parent's DOM (needed inside a menu, whose outside clicks close it). */
+  withinPortal?: boolean;
   onConfirm?: () => unknown | Promise<unknown>;
   onCancel?: () => void;
 }
@@ -27,6 +29,7 @@ export function ConfirmPopover({
   cancelColor = "gray",
   position = "top",
   disabled,
+  withinPortal = true,
   onConfirm,
   onCancel,
 }: Props) {
@@ -57,7 +60,7 @@ export function ConfirmPopover({
   };
 
   return (
-    <Popover opened={opened} onChange={setOpened} width={300} position={position} withArrow shadow="md">
+    <Popover opened={opened} onChange={setOpened} width={300} position={position} withArrow shadow="md" withinPortal={withinPortal}>
       <Popover.Target>{trigger}</Popover.Target>
       <Popover.Dropdown>
         <Stack gap="xs">

@@ -15,6 +15,12 @@ export const settings = {
   analyticsKey: setting(env.VITE_ANALYTICS_KEY, "phc_0000000000000000000000000000000000000000000"),
   /** Ingestion address of the analytics service. */
   analyticsHost: setting(env.VITE_ANALYTICS_HOST, "http://127.0.0.1:47806"),
+  /** Client id of this application at the back end's OAuth authorization server. */
+  oauthClientId: setting(env.VITE_OAUTH_CLIENT_ID, "MobileApp"),
+  /** Origin of the web application; the terms and privacy pages live there. */
+  webAppUrl: setting(env.VITE_WEB_APP_URL, "http://127.0.0.1:47801"),
+  /** Origin of the real-time recognition service (ws: or wss:); a key answer may name another address. */
+  recognitionUrl: setting(env.VITE_RECOGNITION_URL, "ws://127.0.0.1:47803"),
   /** Address shown on the crash screen. */
   supportEmail: setting(env.VITE_SUPPORT_EMAIL, "support@quorel.app"),
 } as const;

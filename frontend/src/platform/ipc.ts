@@ -66,6 +66,8 @@ export const IpcEvent = {
   STTWS_STATUS_UPDATED: "sttws_status_updated",
   TRANSCRIPTION_MESSAGE: "transcription_message",
   ORGANIZATION_CHANGED: "organization_changed",
+  /** The overlay asks the main window to announce the organization again (it may have missed it). */
+  ORGANIZATION_REQUESTED: "organization_requested",
 } as const;
 export type IpcEvent = (typeof IpcEvent)[keyof typeof IpcEvent];
 

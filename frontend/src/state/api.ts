@@ -1,17 +1,15 @@
 // The two request caches of the back end: one on the global origin, one on the selected
-// region's origin. Endpoints are added by the features that use them (injectEndpoints).
-// Requests go through the shell's HTTP facility, within the allowed hosts.
-import { createApi, fetchBaseQuery, type BaseQueryFn, type FetchArgs, type FetchBaseQueryError } from "@reduxjs/toolkit/query/react";
+// region's origin. Endpoints are added with injectEndpoints (services/api/globalApi.ts and
+// regionalApi.ts). Requests go through the shell's HTTP facility, within the allowed hosts.
+import { createApi } from "@reduxjs/toolkit/query/react";
 import { settings } from "../config/settings";
-import { fetch as nativeFetch } from "../platform/http";
-
-const fetchFn = (input: RequestInfo | URL, init?: RequestInit) => nativeFetch(input as string | URL | Request, init);
+import { baseQuery } from "../services/api/baseQuery";
 
 export const globalApi = createApi({
   reducerPath: "globalApi",
-  baseQuery: fetchBaseQuery({ baseUrl: settings.backendUrl, fetchFn }),
+  baseQuery: baseQuery(settings.backendUrl),
   keepUnusedDataFor: 0,
-  tagTypes: ["Projects", "Transcriptions"],
+  tagTypes: ["Projects"],
   endpoints: () => ({}),
 });
 
@@ -19,16 +17,11 @@ interface RegionState {
   region: { regionBaseUrl: string };
 }
 
-// The region's origin is read afresh for every request: a change of region applies to the next one.
-const regionalBaseQuery: BaseQueryFn<string | FetchArgs, unknown, FetchBaseQueryError> = (args, api, extra) => {
-  const baseUrl = (api.getState() as RegionState).region.regionBaseUrl;
-  return fetchBaseQuery({ baseUrl, fetchFn })(args, api, extra);
-};
-
 export const regionalApi = createApi({
   reducerPath: "regionalApi",
-  baseQuery: regionalBaseQuery,
+  // The region's origin is read afresh for every request: a change of region applies to the next one.
+  baseQuery: baseQuery((api) => (api.getState() as RegionState).region.regionBaseUrl),
   keepUnusedDataFor: 0,
-  tagTypes: ["Projects", "Transcriptions"],
+  tagTypes: ["Transcriptions"],
   endpoints: () => ({}),
 });

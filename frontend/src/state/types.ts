@@ -32,4 +32,6 @@ export interface Project {
   is_personal: boolean;
   member_count: number;
   transcription_count: number;
+  /** In the single-project answer only. */
+  members?: { user_id: string }[];
 }

@@ -39,3 +39,6 @@ class NoopResizeObserver {
 }
 if (!("ResizeObserver" in window)) Object.defineProperty(window, "ResizeObserver", { value: NoopResizeObserver, configurable: true });
 if (!Element.prototype.scrollIntoView) Element.prototype.scrollIntoView = () => {};
+
+// jsdom has no 2-D canvas (it logs "not implemented" for every call); drawing code sees none.
+HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;

@@ -1,6 +1,6 @@
 #include <src/commands/audio/resampler.h>
 
-#include <src/commands/audio/wav_spec.h>
+#include <src/commands/audio/wav_format.h>
 
 #include <soxr.h>
 
@@ -17,7 +17,7 @@ quorel::Result<std::unique_ptr<SafeResampler>> SafeResampler::create(std::uint32
     // each device buffer closely (a few milliseconds of delay) instead of arriving in bursts of
     // ~30 ms, which keeps the live chunks steady and leaves almost nothing in the filter at stop.
     soxr_io_spec_t const io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    soxr_quality_spec_t const quality = soxr_quality_spec(SOXR_HQ | SOXR_MINIMUM_PHASE, 0);
+    soxr_quality_spec_t const quality = soxr_quality_spec(SOXR_MQ | SOXR_MINIMUM_PHASE, 0);
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     runtime.log2_large_dft_size = 10;
     soxr_error_t error = nullptr;

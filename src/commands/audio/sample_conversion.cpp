@@ -6,44 +6,33 @@
 
 namespace quorel_lib::commands::audio::logic {
 
-float int_sample_to_float(std::int32_t v, std::uint16_t bits)
-{
-    // Powers of two: the division is exact, so 8-, 16- and 24-bit values survive a round trip.
-    return static_cast<float>(v) / static_cast<float>(std::ldexp(1.0, bits - 1));
-}
-
-std::int32_t float_to_int_sample(float s, std::uint16_t bits)
-{
-    if (std::isnan(s))
-        return 0;
-    // In double: s × 2^(bits-1) is exact, and the upper bound 2^31 - 1 is representable.
-    double const scale = std::ldexp(1.0, bits - 1);
-    double const x = std::clamp(static_cast<double>(s) * scale, -scale, scale - 1.0);
-    return static_cast<std::int32_t>(std::trunc(x));
-}
-
-std::int16_t float_to_recording_sample(float s)
-{
-    if (std::isnan(s))
-        return 0;
-    return static_cast<std::int16_t>(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
-}
-
 void average_channels(std::span<float const> interleaved, std::uint16_t channels, std::vector<float>& out)
 {
-    out.clear();
     if (channels <= 1) {
         out.assign(interleaved.begin(), interleaved.end());
         return;
     }
     std::size_t const n = interleaved.size();
-    out.reserve((n + channels - 1) / channels);
-    for (std::size_t start = 0; start < n; start += channels) {
-        std::size_t const end = std::min(n, start + channels);
+    std::size_t const whole = n / channels;
+    out.resize((n + channels - 1) / channels);
+    float const count = static_cast<float>(channels);
+    if (channels == 2) {
+        // The common stereo device, in a form the compiler vectorises.
+        for (std::size_t f = 0; f < whole; ++f)
+            out[f] = (interleaved[2 * f] + interleaved[2 * f + 1]) * 0.5f; // exactly ÷ 2
+    } else {
+        for (std::size_t f = 0; f < whole; ++f) {
+            float sum = 0.0f;
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += interleaved[f * channels + c];
+            out[f] = sum / count;
+        }
+    }
+    if (whole < out.size()) {
         float sum = 0.0f;
-        for (std::size_t i = start; i < end; ++i)
+        for (std::size_t i = whole * channels; i < n; ++i)
             sum += interleaved[i];
-        out.push_back(sum / static_cast<float>(channels));
+        out[whole] = sum / count;
     }
 }
 

@@ -11,17 +11,37 @@
 
 namespace quorel_lib::commands::audio::logic {
 
-// A stored integer sample of `bits` (8, 16, 24 or 32) to float: v / 2^(bits-1). For 8 bits, `v` is
-// the stored unsigned byte minus 128.
-float int_sample_to_float(std::int32_t v, std::uint16_t bits);
+// 2^(bits-1): the full scale of an integer sample of `bits` (8, 16, 24 or 32).
+constexpr double int_full_scale(std::uint16_t bits) { return static_cast<double>(std::uint64_t { 1 } << (bits - 1)); }
 
-// A float to a signed integer sample of `bits` (8, 16, 24 or 32): s × 2^(bits-1), clamped to the
-// depth's range and truncated toward zero; NaN gives 0. For 8 bits the caller stores value + 128.
-std::int32_t float_to_int_sample(float s, std::uint16_t bits);
+// A stored integer sample of `bits` to float: v / 2^(bits-1). For 8 bits, `v` is the stored
+// unsigned byte minus 128. Powers of two: exact, so 8-, 16- and 24-bit values survive a round trip.
+inline float int_sample_to_float(std::int32_t v, std::uint16_t bits)
+{
+    return static_cast<float>(v) * static_cast<float>(1.0 / int_full_scale(bits));
+}
+
+// A float to a signed integer sample of `bits`: s × 2^(bits-1), clamped to the depth's range and
+// truncated toward zero; NaN gives 0. For 8 bits the caller stores value + 128. In double, where
+// s × 2^(bits-1) is exact and 2^31 - 1 is representable.
+inline std::int32_t float_to_int_sample(float s, std::uint16_t bits)
+{
+    if (s != s)
+        return 0;
+    double const scale = int_full_scale(bits);
+    double x = static_cast<double>(s) * scale;
+    x = x < -scale ? -scale : (x > scale - 1.0 ? scale - 1.0 : x);
+    return static_cast<std::int32_t>(x); // truncates toward zero
+}
 
 // The recording's own conversion to 16 bits: clamped to -1..1, × 32767, truncated toward zero;
-// NaN gives 0. So 1.0 → 32767 and -1.0 → -32767 (never -32768).
-std::int16_t float_to_recording_sample(float s);
+// NaN gives 0. So 1.0 → 32767 and -1.0 → -32767 (never -32768). Branch-free, so loops over it
+// vectorise.
+inline std::int16_t float_to_recording_sample(float s)
+{
+    float const x = s != s ? 0.0f : (s < -1.0f ? -1.0f : (s > 1.0f ? 1.0f : s));
+    return static_cast<std::int16_t>(x * 32767.0f);
+}
 
 // Averages interleaved frames of `channels` samples into `out` (replaced), one float per frame:
 // the sum of a frame's samples in order divided by `channels`, also for a short last frame.

@@ -186,7 +186,9 @@ TEST_F(Stream, FailuresBecomeFiveHundredWithTheReason)
     shell::SchemeRequest request { "stream://localhost/rec1", "GET", "/rec1", { { "range", "bytes=0-\x7f" } }, "settings" };
     auto answer = streaming::respond(&app, request);
     EXPECT_EQ(answer.status, 500);
-    EXPECT_EQ(answer.headers, (std::vector<std::pair<std::string, std::string>> { { "Content-Type", "text/plain" } }));
+    // The page must be able to read the failure, so it carries the CORS header too.
+    EXPECT_EQ(answer.headers,
+        (std::vector<std::pair<std::string, std::string>> { { "Content-Type", "text/plain" }, { "Access-Control-Allow-Origin", "*" } }));
     EXPECT_EQ(std::string(bytes(answer).begin(), bytes(answer).end()), bad_header.error().message);
 
     app.missing_data_dir = true;

@@ -26,12 +26,33 @@ struct LogCapture {
     }
 };
 
+// Records the order of the native steps; the tray can be made to fail.
+struct StepSpy {
+    std::vector<std::string> order;
+    bool tray_fails { false };
+    quorel_lib::SetupSteps steps()
+    {
+        return {
+            [this](shell::AppHandle&) -> quorel::Result<void> { order.push_back("panel"); return {}; },
+            [this](shell::AppHandle&) -> quorel::Result<void> {
+                order.push_back("tray");
+                if (tray_fails)
+                    return quorel::make_error("no status area");
+                return {};
+            },
+            [this](shell::AppHandle&) { order.push_back("devices"); },
+        };
+    }
+};
+
 TEST(Setup, OverlayBecomesClickThroughAndSettingsIsShown)
 {
     FakeAppHandle app(make_test_dir("setup"));
     app.windows["overlay"] = false;
     LogCapture log;
-    quorel_lib::setup(app);
+    StepSpy spy;
+    quorel_lib::setup(app, spy.steps());
+    EXPECT_EQ(spy.order, (std::vector<std::string> { "panel", "tray", "devices" }));
     EXPECT_TRUE(app.windows["overlay"]);
     EXPECT_TRUE(app.ignores_cursor["overlay"]);
     EXPECT_TRUE(app.windows["settings"]);
@@ -43,8 +64,10 @@ TEST(Setup, AMissingOverlayIsLoggedTwiceAndSettingsStillShows)
     FakeAppHandle app(make_test_dir("setup-no-overlay"));
     app.windows.erase("overlay");
     LogCapture log;
-    quorel_lib::setup(app);
+    StepSpy spy;
+    quorel_lib::setup(app, spy.steps());
     EXPECT_EQ(log.count("[quorel_lib][ERROR] Overlay window not found!"), 2u);
+    EXPECT_EQ(spy.order, (std::vector<std::string> { "tray", "devices" }));
     EXPECT_TRUE(app.windows["settings"]);
 }
 
@@ -53,9 +76,22 @@ TEST(Setup, NoSettingsWindowIsNoError)
     FakeAppHandle app(make_test_dir("setup-no-settings"));
     app.windows.erase("settings");
     LogCapture log;
-    quorel_lib::setup(app);
+    StepSpy spy;
+    quorel_lib::setup(app, spy.steps());
     EXPECT_TRUE(app.windows["overlay"]);
     EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(Setup, AFailingTrayIsLoggedOnceAndTheRestStarts)
+{
+    FakeAppHandle app(make_test_dir("setup-no-tray"));
+    LogCapture log;
+    StepSpy spy;
+    spy.tray_fails = true;
+    quorel_lib::setup(app, spy.steps());
+    EXPECT_EQ(log.count("[quorel_lib][ERROR] Failed to setup tray: no status area"), 1u);
+    EXPECT_EQ(spy.order, (std::vector<std::string> { "panel", "tray", "devices" }));
+    EXPECT_TRUE(app.windows["settings"]);
 }
 
 TEST(WindowEvents, CloseRequestsHideInsteadOfClosing)

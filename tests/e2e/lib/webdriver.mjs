@@ -1,6 +1,6 @@
 // A small W3C WebDriver client over fetch, for WebKitWebDriver driving the real program.
-import { spawn } from "node:child_process";
 import { createServer } from "node:net";
+import { startGroup, stopGroup } from "./processes.mjs";
 import { waitFor } from "./wait.mjs";
 
 async function freePort() {
@@ -73,6 +73,7 @@ export class Session {
     );
   }
 
+  // Ends the session and waits until the driver, the program and its web processes have exited.
   async close() {
     try {
       await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" });
@@ -85,16 +86,11 @@ export class Session {
 // Starts WebKitWebDriver and, through it, the program with `--automation` in `env`.
 export async function startSession({ binary, env, args = [] }) {
   const port = await freePort();
-  const process_ = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  // The driver starts the program, which starts its web processes: all in the driver's group.
+  const process_ = startGroup("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   process_.stderr.on("data", (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) => process_.once("exit", resolve));
-  const driver = {
-    async stop() {
-      if (process_.exitCode === null) process_.kill("SIGTERM");
-      await exited;
-    },
-  };
+  const driver = { stop: () => stopGroup(process_) };
   const base = `http://127.0.0.1:${port}`;
   try {
     await waitFor("WebKitWebDriver", async () => (await fetch(`${base}/status`)).ok);

@@ -1,0 +1,191 @@
+// The local dictation history of the selected organization: by day, newest first, 50 a page,
+// with copy, restyle and delete.
+import { Accordion, Badge, Box, Group, Pagination, Paper, Skeleton, Stack, Table, Text } from "@mantine/core";
+import { IconLanguage, IconSparkles, IconTrash, IconWand } from "@tabler/icons-react";
+import { LazyMotion, domAnimation, m } from "motion/react";
+import { useEffect, useState, type ReactNode } from "react";
+import { ActionMenu } from "../../components/ActionMenu";
+import { ActionPopover } from "../../components/ActionPopover";
+import { StyleBadge } from "../../components/StyleBadge";
+import { useTextStyles } from "../../hooks/useTextStyles";
+import { writeText } from "../../platform/clipboard";
+import { IpcCommand, invokeCommand } from "../../platform/ipc";
+import type { TextStyle } from "../../services/settings/textStyles";
+import { groupByDay, localTime, newestFirst, pageCount, pageOf, type LocalDictationRecord } from "./historyGrouping";
+import { recordStyleBadge } from "./recordStyle";
+import { RestyleDictationModal } from "./RestyleDictationModal";
+
+interface Props {
+  dictations: LocalDictationRecord[];
+  isLoading: boolean;
+  noOrgError: boolean;
+  organizationId: string | null;
+  onDictationDeleted: (timestamp: string) => void;
+}
+
+function EmptyBox({ children }: { children: ReactNode }) {
+  return (
+    <Paper withBorder radius="md" p="xl" style={{ borderStyle: "dashed" }}>
+      <Text c="dimmed" ta="center" size="sm">
+        {children}
+      </Text>
+    </Paper>
+  );
+}
+
+function LoadingPlaceholder() {
+  return (
+    <Stack data-testid="history-loading" gap="lg">
+      {[0, 1].map((g) => (
+        <Stack key={g} gap="xs">
+          <Skeleton h={12} w={90} />
+          {[0, 1, 2].map((r) => (
+            <Group key={r} wrap="nowrap" align="flex-start">
+              <Skeleton h={14} w={40} />
+              <Stack gap={6} style={{ flex: 1 }}>
+                <Skeleton h={16} w={70} radius="xl" />
+                <Skeleton h={12} />
+                <Skeleton h={12} w="70%" />
+              </Stack>
+              <Skeleton h={24} w={24} />
+            </Group>
+          ))}
+        </Stack>
+      ))}
+    </Stack>
+  );
+}
+
+function CopyableText({ text, dimmed }: { text: string; dimmed?: boolean }) {
+  return (
+    <ActionPopover successMessage="Copied" onAction={() => writeText(text)}>
+      <Text size="sm" c={dimmed ? "dimmed" : undefined} style={{ whiteSpace: "pre-wrap", cursor: "pointer" }} onClick={(e) => e.stopPropagation()}>
+        {text}
+      </Text>
+    </ActionPopover>
+  );
+}
+
+function Badges({ record, styles }: { record: LocalDictationRecord; styles: readonly TextStyle[] }) {
+  const badge = recordStyleBadge(record, styles);
+  return (
+    <Group gap={4}>
+      {badge && <StyleBadge color={badge.color} label={badge.label} />}
+      {record.restyled && (
+        <Badge size="xs" variant="outline" leftSection={<IconSparkles size={10} />} style={{ textTransform: "none" }}>
+          Restyled
+        </Badge>
+      )}
+      {record.translated && (
+        <Badge size="xs" variant="light" leftSection={<IconLanguage size={10} />} style={{ textTransform: "none" }}>
+          Translated
+        </Badge>
+      )}
+    </Group>
+  );
+}
+
+function RecordBody({ record, styles }: { record: LocalDictationRecord; styles: readonly TextStyle[] }) {
+  const head = (
+    <Stack gap={4}>
+      <Badges record={record} styles={styles} />
+      <CopyableText text={record.text} />
+    </Stack>
+  );
+  if (!record.originalText) return head;
+  return (
+    <Accordion chevronPosition="right" variant="default">
+      <Accordion.Item value={record.timestamp} style={{ border: 0 }}>
+        <Accordion.Control p={0}>{head}</Accordion.Control>
+        <Accordion.Panel>
+          <Text size="xs" fw={700} c="dimmed">
+            {record.translated ? "Untranslated:" : "Original text:"}
+          </Text>
+          <CopyableText text={record.originalText} dimmed />
+        </Accordion.Panel>
+      </Accordion.Item>
+    </Accordion>
+  );
+}
+
+export function DictationHistory({ dictations, isLoading, noOrgError, organizationId, onDictationDeleted }: Props) {
+  const { styles } = useTextStyles();
+  const [page, setPage] = useState(1);
+  const [restyleTarget, setRestyleTarget] = useState<LocalDictationRecord | null>(null);
+
+  const sorted = newestFirst(dictations);
+  const pages = pageCount(sorted.length);
+  // After deletes the page may no longer exist: show the last one that does.
+  useEffect(() => {
+    if (!isLoading && page > pages) setPage(pages);
+  }, [isLoading, page, pages]);
+  const current = Math.min(page, pages);
+
+  if (isLoading) return <LoadingPlaceholder />;
+  if (noOrgError) return <EmptyBox>No organization is selected. You need to select an organization for the dictations to load.</EmptyBox>;
+  if (!sorted.length) return <EmptyBox>When you make dictations they will appear here.</EmptyBox>;
+
+  const remove = async (record: LocalDictationRecord) => {
+    await invokeCommand(IpcCommand.DELETE_TRANSCRIPTION, { timestamp: record.timestamp, organizationId: organizationId ?? "" });
+    onDictationDeleted(record.timestamp);
+  };
+
+  return (
+    <LazyMotion features={domAnimation}>
+      <m.div initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={{ duration: 0.3 }}>
+        <Stack gap="lg">
+          {groupByDay(pageOf(sorted, current)).map((group) => (
+            <Box key={group.date} data-testid="day-group">
+              <Text size="xs" fw={700} c="dimmed" mb={4}>
+                {group.label}
+              </Text>
+              <Table verticalSpacing="xs">
+                <Table.Tbody>
+                  {group.dictations.map((record) => (
+                    <Table.Tr key={record.timestamp} data-testid="dictation-row">
+                      <Table.Td w={60} valign="top">
+                        <Text size="sm" c="dimmed">
+                          {localTime(record.timestamp)?.format("HH:mm") ?? ""}
+                        </Text>
+                      </Table.Td>
+                      <Table.Td>
+                        <RecordBody record={record} styles={styles} />
+                      </Table.Td>
+                      <Table.Td w={40} valign="top">
+                        <ActionMenu
+                          value={record}
+                          actionGroups={[
+                            { label: "Actions", items: [{ label: "Restyle", leftSection: <IconWand size={16} />, onClick: (r) => setRestyleTarget(r) }] },
+                            {
+                              label: "Danger zone",
+                              items: [
+                                {
+                                  label: "Delete dictation",
+                                  danger: true,
+                                  leftSection: <IconTrash size={16} />,
+                                  confirmTitle: "Are you sure you want to delete this dictation?",
+                                  confirmDescription: "This action can't be undone",
+                                  onConfirm: remove,
+                                },
+                              ],
+                            },
+                          ]}
+                        />
+                      </Table.Td>
+                    </Table.Tr>
+                  ))}
+                </Table.Tbody>
+              </Table>
+            </Box>
+          ))}
+          {pages > 1 && (
+            <Group justify="flex-end">
+              <Pagination size="sm" total={pages} value={current} onChange={setPage} />
+            </Group>
+          )}
+        </Stack>
+        <RestyleDictationModal record={restyleTarget} opened={restyleTarget !== null} onClose={() => setRestyleTarget(null)} />
+      </m.div>
+    </LazyMotion>
+  );
+}

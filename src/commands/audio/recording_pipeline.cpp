@@ -1,0 +1,208 @@
+#include <src/commands/audio/recording_pipeline.h>
+
+#include <src/commands/audio/recordings_log.h>
+#include <src/commands/audio/sample_conversion.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <nlohmann/json.hpp>
+
+namespace quorel_lib::commands::audio::logic {
+
+namespace {
+
+// Buffers kept for reuse so the audio thread does not allocate a new chunk every 100 ms.
+constexpr std::size_t SPARE_BUFFERS = 4;
+constexpr std::size_t SPARE_CAPACITY = 4 * CHUNK_SAMPLES;
+// Samples written are handed to the file once this many are buffered (20 ms).
+constexpr std::size_t WRITE_THROUGH_SAMPLES = 320;
+
+// Everything after the conversion to float, which the variants share.
+void process_floats(CallbackContext& ctx, std::span<float const> floats)
+{
+    auto& s = ctx.scratch;
+    average_channels(floats, ctx.channels, s.mono);
+
+    std::unique_lock resampler_lock(ctx.resampler->mutex, std::try_to_lock);
+    if (!resampler_lock.owns_lock() || !ctx.resampler->value)
+        return; // busy or closed: the buffer is dropped
+    ctx.resampler->value->process(s.mono, s.converted);
+    auto& out = s.converted;
+
+    if (ctx.silence->load())
+        std::fill(out.begin(), out.end(), 0.0f);
+
+    std::shared_ptr<platform::SystemAudioQueue> queue;
+    {
+        std::lock_guard slot_lock(ctx.system_audio->mutex); // held only to copy the handle
+        queue = ctx.system_audio->value;
+    }
+    // A busy queue (the capture is appending) mixes nothing into this buffer; samples beyond the
+    // output stay queued for the next one.
+    if (queue) {
+        (void)queue->try_take_front(out.size(), [&out](std::size_t i, float system) {
+            out[i] = std::clamp(system * 0.6f + out[i], -1.0f, 1.0f);
+        });
+    }
+
+    s.samples.resize(out.size());
+    std::transform(out.begin(), out.end(), s.samples.begin(), float_to_recording_sample);
+
+    WavWriter& writer = *ctx.writer->value;
+    // A failed write loses these samples; the next go on. They reach the file every 20 ms, so a
+    // process that ends leaves them on disk for the merge to recover (a write per buffer would
+    // cost a fifth of the callback's time).
+    (void)writer.write_i16(s.samples);
+    (void)writer.write_through(WRITE_THROUGH_SAMPLES);
+
+    std::unique_lock pending_lock(ctx.pending->mutex, std::try_to_lock);
+    if (!pending_lock.owns_lock())
+        return; // written to the file, not sent
+    auto& pending = ctx.pending->value;
+    pending.insert(pending.end(), s.samples.begin(), s.samples.end());
+    if (pending.size() >= CHUNK_SAMPLES) {
+        (void)writer.flush(); // the header now covers every sample on disk
+        ctx.outbox->post(pending);
+    }
+}
+
+template<typename T, typename Convert>
+void write_converted(CallbackContext& ctx, std::span<T const> samples, Convert convert)
+{
+    std::unique_lock writer_lock(ctx.writer->mutex, std::try_to_lock);
+    if (!writer_lock.owns_lock() || !ctx.writer->value)
+        return; // busy or closed: the buffer is dropped
+    if constexpr (std::is_same_v<T, float>) {
+        (void)convert;
+        process_floats(ctx, samples); // already floats
+    } else {
+        ctx.scratch.floats.resize(samples.size());
+        std::transform(samples.begin(), samples.end(), ctx.scratch.floats.begin(), convert);
+        process_floats(ctx, ctx.scratch.floats);
+    }
+}
+
+template<typename T>
+sys::audio::DataCallback bind(std::shared_ptr<CallbackContext> context)
+{
+    return [context = std::move(context)](void const* data, std::size_t frames) {
+        std::span<T const> samples(static_cast<T const*>(data), frames * context->channels);
+        write_input_data(*context, samples);
+    };
+}
+
+} // namespace
+
+void write_input_data(CallbackContext& ctx, std::span<std::int8_t const> samples)
+{
+    write_converted(ctx, samples, [](std::int8_t v) { return static_cast<float>(v) * 0.0078125f; });
+}
+
+void write_input_data(CallbackContext& ctx, std::span<std::int16_t const> samples)
+{
+    write_converted(ctx, samples, [](std::int16_t v) { return static_cast<float>(v) * 3.0517578125e-05f; });
+}
+
+void write_input_data(CallbackContext& ctx, std::span<std::int32_t const> samples)
+{
+    write_converted(ctx, samples, [](std::int32_t v) { return static_cast<float>(v) * 4.656612873077393e-10f; });
+}
+
+void write_input_data(CallbackContext& ctx, std::span<float const> samples)
+{
+    write_converted(ctx, samples, [](float v) { return v; });
+}
+
+std::optional<sys::audio::DataCallback> make_data_callback(std::shared_ptr<CallbackContext> context, sys::audio::SampleFormat format)
+{
+    using sys::audio::SampleFormat;
+    switch (format) {
+    case SampleFormat::I8:
+        return bind<std::int8_t>(std::move(context));
+    case SampleFormat::I16:
+        return bind<std::int16_t>(std::move(context));
+    case SampleFormat::I32:
+        return bind<std::int32_t>(std::move(context));
+    case SampleFormat::F32:
+        return bind<float>(std::move(context));
+    default:
+        return std::nullopt;
+    }
+}
+
+void on_stream_error(std::string const& message)
+{
+    RECORDINGS_LOG.error("an error occurred on stream: {}", message);
+}
+
+std::shared_ptr<ChunkOutbox> ChunkOutbox::create(shell::AppHandle& app)
+{
+    return std::shared_ptr<ChunkOutbox>(new ChunkOutbox(app));
+}
+
+ChunkOutbox::ChunkOutbox(shell::AppHandle& app)
+    : m_app(app)
+{
+    m_ready.reserve(16);
+    m_spares.resize(SPARE_BUFFERS);
+    for (auto& spare : m_spares)
+        spare.reserve(SPARE_CAPACITY);
+}
+
+void ChunkOutbox::post(std::vector<std::int16_t>& pending)
+{
+    bool first;
+    {
+        std::lock_guard lock(m_mutex);
+        first = m_ready.empty();
+        m_ready.push_back(std::move(pending));
+        pending = {};
+        if (!m_spares.empty()) {
+            pending = std::move(m_spares.back());
+            m_spares.pop_back();
+        }
+    }
+    // One wake-up per batch: a drain already queued will find this chunk too.
+    if (first)
+        m_app.post_to_main([self = shared_from_this()] { self->drain(); });
+}
+
+void ChunkOutbox::drain()
+{
+    std::lock_guard drain_lock(m_drain_mutex);
+    std::vector<std::vector<std::int16_t>> ready;
+    {
+        std::lock_guard lock(m_mutex);
+        ready.swap(m_ready);
+        m_ready.reserve(16);
+    }
+    for (auto& chunk : ready) {
+        if (auto sent = m_app.emit("stream_audio", audio_chunk_json(chunk)); !sent)
+            RECORDINGS_LOG.error("Failed to emit stream_audio: {}", sent.error().message);
+    }
+    std::lock_guard lock(m_mutex);
+    for (auto& chunk : ready) {
+        if (m_spares.size() >= SPARE_BUFFERS)
+            break;
+        chunk.clear();
+        m_spares.push_back(std::move(chunk));
+    }
+}
+
+void send_remainder(shell::AppHandle& app, ChunkOutbox* outbox, PendingSlot& pending, RemainderOf of)
+{
+    if (outbox)
+        outbox->drain();
+    std::lock_guard lock(pending.mutex);
+    if (pending.value.empty())
+        return;
+    if (auto sent = app.emit("stream_audio", audio_chunk_json(pending.value)); !sent) {
+        if (of == RemainderOf::Stop)
+            RECORDINGS_LOG.error("Failed to emit remaining stream_audio: {}", sent.error().message);
+        else
+            RECORDINGS_LOG.error("Failed to emit remaining stream_audio during device switch: {}", sent.error().message);
+    }
+    pending.value.clear();
+}
+
+} // namespace quorel_lib::commands::audio::logic

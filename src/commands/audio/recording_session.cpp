@@ -1,0 +1,427 @@
+#include <src/commands/audio/recording_session.h>
+
+#include <src/commands/audio/devices.h>
+#include <src/commands/audio/merge.h>
+#include <src/commands/audio/recording_files.h>
+#include <src/commands/audio/recordings_log.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace quorel_lib::commands::audio::logic {
+
+namespace fs = std::filesystem;
+using quorel::log::debug_path;
+
+namespace {
+
+struct HooksHolder {
+    std::mutex mutex;
+    RecordingHooks hooks;
+};
+
+HooksHolder& hooks_holder()
+{
+    static auto* holder = new HooksHolder;
+    return *holder;
+}
+
+void set_tray(shell::AppHandle& app, RecordingTrayState state)
+{
+    std::function<void(shell::AppHandle&, RecordingTrayState)> hook;
+    {
+        std::lock_guard lock(hooks_holder().mutex);
+        hook = hooks_holder().hooks.set_tray_icon_state;
+    }
+    if (hook)
+        hook(app, state);
+}
+
+void rebuild_menu(shell::AppHandle& app, std::vector<AudioDevice> const& devices, std::string const& selection)
+{
+    std::function<void(shell::AppHandle&, std::vector<AudioDevice> const&, std::string const&)> hook;
+    {
+        std::lock_guard lock(hooks_holder().mutex);
+        hook = hooks_holder().hooks.rebuild_tray_menu;
+    }
+    if (hook)
+        hook(app, devices, selection);
+}
+
+// Takes the value out of a slot under its lock; the caller destroys it after the lock is gone.
+template<typename T>
+T take(Slot<T>& slot)
+{
+    std::lock_guard lock(slot.mutex);
+    return std::exchange(slot.value, T {});
+}
+
+template<typename T, typename U>
+void put(Slot<T>& slot, U&& value)
+{
+    T old;
+    {
+        std::lock_guard lock(slot.mutex);
+        old = std::exchange(slot.value, std::forward<U>(value));
+    }
+}
+
+void release_stream(RecordingState& state)
+{
+    auto stream = take(*state.input_stream);
+    stream.reset(); // no callback of it runs after this
+}
+
+void stop_system_audio(RecordingState& state)
+{
+    if (!state.system_audio_handle)
+        return;
+    auto handle = std::move(*state.system_audio_handle);
+    state.system_audio_handle.reset();
+    platform::linux::stop_system_audio_capture();
+    handle.release(); // finds nothing left to stop
+}
+
+// Starts system-audio capture for a session; the queue to mix, or null when it failed.
+std::shared_ptr<platform::SystemAudioQueue> start_system_audio(RecordingState& state, char const* failure_log)
+{
+    auto started = platform::linux::start_system_audio_capture();
+    if (!started) {
+        RECORDINGS_LOG.warn(fmt::runtime(failure_log), started.error().message);
+        return nullptr;
+    }
+    state.system_audio_handle.emplace(started.release_value());
+    return state.system_audio_handle->queue();
+}
+
+// A new segment file of `id`, created exclusively: a number taken meanwhile moves to the next.
+quorel::Result<std::pair<fs::path, std::unique_ptr<WavWriter>>> create_segment(shell::AppHandle& app, std::string const& id)
+{
+    QUOREL_TRY(fs::path dir, get_recordings_dir(app));
+    std::uint32_t number = next_segment_number(dir, id);
+    for (int attempt = 0;; ++attempt) {
+        fs::path path = dir / segment_file_name(id, number);
+        auto writer = WavWriter::create(path, RECORDING_FORMAT, WavWriter::Existing::Fail);
+        if (writer)
+            return std::pair { std::move(path), writer.release_value() };
+        if (writer.error().code != ERROR_CODE_EXISTS || attempt == 1000 || number == UINT32_MAX)
+            return writer.release_error();
+        ++number;
+    }
+}
+
+enum class StreamStart { Play, Pause };
+
+struct SegmentStream {
+    fs::path path;
+    std::shared_ptr<WriterSlot> writer;
+    std::unique_ptr<sys::audio::InputStream> stream;
+    std::shared_ptr<ChunkOutbox> outbox;
+};
+
+// Opens a stream on `device` with its default configuration, bound to a callback context that
+// writes to `writer`.
+quorel::Result<std::unique_ptr<sys::audio::InputStream>> open_stream(sys::audio::AudioHost& host, sys::audio::InputDevice const& device,
+    sys::audio::StreamConfig const& config, std::shared_ptr<CallbackContext> context)
+{
+    auto callback = make_data_callback(std::move(context), config.format);
+    if (!callback)
+        return quorel::make_error("Unsupported sample format");
+    return host.build_input_stream(device, config, std::move(*callback), on_stream_error);
+}
+
+// The new segment, its converter and its stream, started or paused: what a start and a switch share.
+quorel::Result<SegmentStream> begin_segment(shell::AppHandle& app, RecordingState& state, sys::audio::AudioHost& host,
+    sys::audio::InputDevice const& device, sys::audio::StreamConfig const& config, std::string const& id, StreamStart start,
+    char const* segment_log)
+{
+    QUOREL_TRY(auto created, create_segment(app, id));
+    auto writer = std::make_shared<WriterSlot>();
+    writer->value = std::move(created.second);
+    RECORDINGS_LOG.info(fmt::runtime(segment_log), debug_path(created.first));
+
+    if (start == StreamStart::Play) {
+        std::lock_guard lock(state.sample_buffer->mutex);
+        state.sample_buffer->value.clear();
+    }
+    QUOREL_TRY(auto converter, SafeResampler::create(config.sample_rate));
+    put(*state.resampler, std::move(converter));
+
+    auto context = std::make_shared<CallbackContext>();
+    context->writer = writer;
+    context->pending = state.sample_buffer;
+    context->resampler = state.resampler;
+    context->system_audio = state.system_audio_buffer;
+    context->silence = state.disable_mic;
+    context->outbox = ChunkOutbox::create(app);
+    context->channels = config.channels;
+    auto outbox = context->outbox;
+
+    QUOREL_TRY(auto stream, open_stream(host, device, config, std::move(context)));
+    auto started = start == StreamStart::Play ? stream->play() : stream->pause();
+    if (!started) {
+        stream.reset();
+        return started.release_error();
+    }
+    return SegmentStream { std::move(created.first), std::move(writer), std::move(stream), std::move(outbox) };
+}
+
+// Makes a running segment stream the session's.
+void adopt(RecordingState& state, SegmentStream segment, sys::audio::InputDevice const& device)
+{
+    put(*state.segment_path, std::optional<fs::path>(std::move(segment.path)));
+    state.wav_writer = std::move(segment.writer);
+    std::unique_ptr<sys::audio::InputStream> previous;
+    {
+        std::lock_guard lock(state.input_stream->mutex);
+        previous = std::exchange(state.input_stream->value, std::move(segment.stream));
+    }
+    previous.reset();
+    state.chunk_outbox = std::move(segment.outbox);
+    state.device = device;
+}
+
+quorel::Result<void> finalize_writer(RecordingState& state)
+{
+    auto writer = take(*state.wav_writer);
+    if (!writer)
+        return {};
+    return writer->finalize();
+}
+
+} // namespace
+
+std::shared_ptr<PendingSlot> RecordingState::make_sample_buffer()
+{
+    auto slot = std::make_shared<PendingSlot>();
+    slot->value.reserve(CHUNK_SAMPLES);
+    return slot;
+}
+
+RecordingSession& RECORDING_STATE()
+{
+    static auto* session = new RecordingSession;
+    return *session;
+}
+
+void set_recording_hooks(RecordingHooks hooks)
+{
+    std::lock_guard lock(hooks_holder().mutex);
+    hooks_holder().hooks = std::move(hooks);
+}
+
+quorel::Result<void> start_recording(shell::AppHandle& app, std::string const& session_id, std::optional<bool> record_system_audio,
+    std::optional<bool> disable_mic_input)
+{
+    auto& session = RECORDING_STATE();
+    std::lock_guard session_lock(session.lock);
+    auto& state = session.state;
+    if (state.is_recording->load())
+        return quorel::make_error("Recording is already in progress.");
+    // The identifier names files: refuse one that is not a plain file name before anything starts.
+    if (!is_single_path_component(session_id))
+        return quorel::make_error("Invalid recording id");
+    state.is_recording->store(true);
+    // From here a failure leaves the session in progress without a stream; stop_recording ends it.
+
+    std::shared_ptr<platform::SystemAudioQueue> queue;
+    if (record_system_audio.value_or(true)) {
+        state.disable_mic->store(disable_mic_input.value_or(false));
+        stop_system_audio(state); // at most one capture: an old handle goes before a new start
+        queue = start_system_audio(state, "Failed to start system audio capture: {}. Continuing with mic only.");
+        if (queue)
+            RECORDINGS_LOG.info("System audio capture active");
+    } else {
+        state.disable_mic->store(false);
+    }
+    put(*state.system_audio_buffer, std::move(queue));
+
+    auto host = sys::audio::default_host();
+    QUOREL_TRY(auto device, resolve_selected_input_device(*host));
+    QUOREL_TRY(auto config, host->default_input_config(device));
+
+    put(*state.session_id, std::optional<std::string>(session_id));
+    put(*state.device_config, std::optional<DeviceConfig>(DeviceConfig { config.sample_rate, config.channels }));
+    RECORDINGS_LOG.info("Device config: {}Hz, {}ch - will downsample to {}Hz, {}ch", config.sample_rate, config.channels, RECORDING_RATE, 1);
+
+    QUOREL_TRY(auto segment, begin_segment(app, state, *host, device, config, session_id, StreamStart::Play, "Begin recording segment to {}"));
+    adopt(state, std::move(segment), device);
+    set_tray(app, RecordingTrayState::Recording);
+    return {};
+}
+
+quorel::Result<void> pause_recording(shell::AppHandle& app)
+{
+    auto& session = RECORDING_STATE();
+    std::lock_guard session_lock(session.lock);
+    auto& state = session.state;
+    if (!state.is_recording->load())
+        return quorel::make_error("No recording in progress.");
+    if (state.is_paused->load())
+        return quorel::make_error("Recording is already paused.");
+    {
+        std::lock_guard lock(state.input_stream->mutex);
+        if (state.input_stream->value)
+            QUOREL_TRY_VOID(state.input_stream->value->pause());
+    }
+    // System audio goes on filling its queue; resume replaces the queue.
+    state.is_paused->store(true);
+    RECORDINGS_LOG.info("Recording paused");
+    set_tray(app, RecordingTrayState::Paused);
+    return {};
+}
+
+quorel::Result<void> resume_recording(shell::AppHandle& app, std::optional<bool> record_system_audio, std::optional<bool> disable_mic_input)
+{
+    auto& session = RECORDING_STATE();
+    std::lock_guard session_lock(session.lock);
+    auto& state = session.state;
+    if (!state.is_recording->load())
+        return quorel::make_error("No recording in progress.");
+    if (!state.is_paused->load())
+        return quorel::make_error("Recording is not paused.");
+
+    bool const system_audio = record_system_audio.value_or(true);
+    state.disable_mic->store(system_audio && disable_mic_input.value_or(false));
+    stop_system_audio(state);
+    std::shared_ptr<platform::SystemAudioQueue> queue;
+    if (system_audio)
+        queue = start_system_audio(state, "Failed to start system audio capture on resume: {}. Continuing with mic only.");
+    // What the old queue gathered during the pause is dropped with it.
+    put(*state.system_audio_buffer, std::move(queue));
+
+    {
+        std::lock_guard lock(state.input_stream->mutex);
+        if (state.input_stream->value)
+            QUOREL_TRY_VOID(state.input_stream->value->play());
+    }
+    state.is_paused->store(false);
+    RECORDINGS_LOG.info("Recording resumed");
+    set_tray(app, RecordingTrayState::Recording);
+    return {};
+}
+
+quorel::Result<std::string> stop_recording(shell::AppHandle& app, bool discard)
+{
+    auto& session = RECORDING_STATE();
+    std::lock_guard session_lock(session.lock);
+    auto& state = session.state;
+    if (!state.is_recording->load())
+        return quorel::make_error("No recording in progress.");
+    state.is_recording->store(false);
+    state.is_paused->store(false);
+
+    release_stream(state);
+    stop_system_audio(state);
+    put(*state.system_audio_buffer, nullptr);
+    put(*state.resampler, nullptr);
+    send_remainder(app, state.chunk_outbox.get(), *state.sample_buffer, RemainderOf::Stop);
+    state.chunk_outbox.reset();
+    state.device.reset();
+    QUOREL_TRY_VOID(finalize_writer(state));
+
+    auto id = take(*state.session_id);
+    if (!id)
+        return quorel::make_error("No session_id set.");
+    put(*state.segment_path, std::nullopt);
+
+    if (discard) {
+        QUOREL_TRY(fs::path dir, get_recordings_dir(app));
+        for (auto const& path : get_segment_files(dir, *id)) {
+            RECORDINGS_LOG.info("Discarding segment: {}", debug_path(path));
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+        set_tray(app, RecordingTrayState::Idle);
+        return std::string();
+    }
+
+    QUOREL_TRY(fs::path merged, merge_segments(app, *id));
+    RECORDINGS_LOG.info("Recording stopped, merged to {}", debug_path(merged));
+    set_tray(app, RecordingTrayState::Idle);
+    return path_to_utf8_lossy(merged);
+}
+
+quorel::Result<void> restart_stream_on_new_device(shell::AppHandle& app, SessionPaused paused,
+    std::function<quorel::Result<sys::audio::InputDevice>()> const& resolve_device)
+{
+    auto& session = RECORDING_STATE();
+    std::lock_guard session_lock(session.lock);
+    auto& state = session.state;
+
+    release_stream(state);
+    send_remainder(app, state.chunk_outbox.get(), *state.sample_buffer, RemainderOf::DeviceSwitch);
+    if (auto finalized = finalize_writer(state); !finalized)
+        RECORDINGS_LOG.error("Failed to finalize WAV segment during device switch: {}", finalized.error().message);
+    put(*state.resampler, nullptr);
+
+    std::optional<std::string> id;
+    {
+        std::lock_guard lock(state.session_id->mutex);
+        id = state.session_id->value;
+    }
+    if (!id)
+        return quorel::make_error("No session_id set during device switch");
+
+    auto host = sys::audio::default_host();
+    QUOREL_TRY(auto device, resolve_device());
+    QUOREL_TRY(auto config, host->default_input_config(device));
+    put(*state.device_config, std::optional<DeviceConfig>(DeviceConfig { config.sample_rate, config.channels }));
+    RECORDINGS_LOG.info("Device switch: new device config: {}Hz, {}ch", config.sample_rate, config.channels);
+
+    auto start = paused == SessionPaused::Yes ? StreamStart::Pause : StreamStart::Play;
+    QUOREL_TRY(auto segment, begin_segment(app, state, *host, device, config, *id, start, "Device switch: new segment at {}"));
+    adopt(state, std::move(segment), device);
+    RECORDINGS_LOG.info("Device switch completed successfully");
+    return {};
+}
+
+void set_audio_device(shell::AppHandle& app, std::string const& device_id)
+{
+    RECORDINGS_LOG.info("Setting audio device to: {}", device_id);
+    set_selected_audio_device(device_id);
+    rebuild_menu(app, audio_devices(), device_id);
+
+    auto& session = RECORDING_STATE();
+    std::optional<SessionPaused> running;
+    std::optional<sys::audio::InputDevice> previous;
+    {
+        std::lock_guard session_lock(session.lock);
+        if (session.state.is_recording->load()) {
+            running = session.state.is_paused->load() ? SessionPaused::Yes : SessionPaused::No;
+            previous = session.state.device;
+        }
+    }
+
+    if (running) {
+        auto host = sys::audio::default_host();
+        auto switched = restart_stream_on_new_device(app, *running, [&] { return resolve_selected_input_device(*host); });
+        if (!switched) {
+            RECORDINGS_LOG.error("Failed to restart stream on new device: {}", switched.error().message);
+            // A session must not go on "recording" nothing: try the default input, then the
+            // device it was on.
+            std::vector<std::pair<char const*, std::optional<sys::audio::InputDevice>>> fallbacks {
+                { "the default input device", host->default_input_device() },
+                { "the previous device", previous },
+            };
+            std::vector<std::string> tried;
+            for (auto const& [what, fallback] : fallbacks) {
+                if (!fallback || std::find(tried.begin(), tried.end(), fallback->id) != tried.end())
+                    continue;
+                tried.push_back(fallback->id);
+                auto retried = restart_stream_on_new_device(app, *running, [&] { return quorel::Result<sys::audio::InputDevice>(*fallback); });
+                if (retried) {
+                    RECORDINGS_LOG.warn("Recording continues on {} ({})", what, fallback->id);
+                    switched = {};
+                    break;
+                }
+                RECORDINGS_LOG.error("Failed to restart stream on {}: {}", what, retried.error().message);
+            }
+            if (!switched)
+                RECORDINGS_LOG.error("No input device could be opened; the recording has no input until the next device switch");
+        }
+    }
+    (void)app.emit("audio_device_changed", device_id);
+}
+
+} // namespace quorel_lib::commands::audio::logic

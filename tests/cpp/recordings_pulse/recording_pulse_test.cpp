@@ -1,0 +1,125 @@
+// A recording against the headless desktop's real PulseAudio: a tone played into the virtual
+// microphone and another into the system output both end up in the merged file. Runs inside
+// scripts/with-desktop; skipped elsewhere.
+
+#include "../recordings/wav_bytes.h"
+
+#include <src/commands/audio/recording_commands.h>
+#include <src/commands/audio/recording_session.h>
+#include <tests/support/fake_app_handle.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace commands = quorel_lib::commands::audio::commands;
+namespace fs = std::filesystem;
+using namespace recordings_test;
+
+namespace {
+
+// Plays a sine tone into a sink with pacat until destroyed.
+class Tone {
+public:
+    Tone(std::string const& sink, double frequency, fs::path const& dir)
+        : m_file(dir / ("tone-" + std::to_string(static_cast<int>(frequency)) + ".raw"))
+    {
+        constexpr int RATE = 48'000;
+        std::ofstream out(m_file, std::ios::binary);
+        for (int i = 0; i < 20 * RATE; ++i) {
+            float v = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * frequency * i / RATE));
+            out.write(reinterpret_cast<char const*>(&v), sizeof v);
+        }
+        out.close();
+        std::vector<std::string> args { "pacat", "--playback", "--device=" + sink, "--format=float32le", "--rate=48000", "--channels=1",
+            "--latency-msec=30", m_file.string() };
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(::posix_spawnp(&m_pid, "pacat", nullptr, nullptr, argv.data(), environ), 0);
+    }
+    ~Tone()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+
+private:
+    fs::path m_file;
+    pid_t m_pid { -1 };
+};
+
+// The strength of one frequency in a 16 kHz signal (Goertzel), relative to full scale.
+double strength(std::vector<std::int16_t> const& samples, double frequency)
+{
+    double const w = 2 * std::numbers::pi * frequency / 16000.0;
+    double s1 = 0, s2 = 0;
+    for (auto v : samples) {
+        double s0 = v / 32768.0 + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return 2 * std::sqrt(power) / static_cast<double>(samples.size());
+}
+
+TEST(RecordingPulse, MicrophoneAndSystemAudioReachTheMergedFile)
+{
+    if (!std::getenv("QUOREL_DESKTOP"))
+        GTEST_SKIP() << "needs the headless desktop's PulseAudio: run inside scripts/with-desktop";
+    auto root = quorel::testing::make_test_dir("recording-pulse");
+    quorel::testing::FakeAppHandle app(root);
+
+    ASSERT_TRUE(commands::start_recording(app, "live", std::nullopt, std::nullopt).ok());
+    // Every streamed chunk, in order, as samples.
+    auto streamed = [&] {
+        app.drain_main();
+        std::vector<std::int16_t> all;
+        for (auto const& e : app.events_named("stream_audio")) {
+            auto bytes = e.payload.get<std::vector<std::uint8_t>>();
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+                all.push_back(static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        }
+        return all;
+    };
+    {
+        Tone mic("micsink", 440, root);
+        Tone system("sysout", 1500, root);
+        // Until half a second of the stream holds both tones: the microphone's, and the system's
+        // mixed in at 0.6.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            auto so_far = streamed();
+            if (so_far.size() >= 8000) {
+                std::vector<std::int16_t> recent(so_far.end() - 8000, so_far.end());
+                if (strength(recent, 440) > 0.2 && strength(recent, 1500) > 0.1) {
+                    EXPECT_LT(strength(recent, 3000), 0.02);
+                    break;
+                }
+            }
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tones never reached the stream (" << so_far.size() << " samples)";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // polling the main loop's queue
+        }
+    }
+    auto stopped = commands::stop_recording(app, false);
+    ASSERT_TRUE(stopped.ok()) << stopped.error().message;
+    auto chunks = app.events_named("stream_audio");
+    for (std::size_t i = 0; i + 1 < chunks.size(); ++i)
+        EXPECT_GE(chunks[i].payload.size(), 3200u) << "chunk " << i << " (only the last may be shorter)";
+    // What was streamed is what was recorded, sample for sample.
+    EXPECT_EQ(samples_after_header(read_file(*stopped)), streamed());
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// Sign-in in the real program against the back-end stand-in: the test plays the browser (a
+// recording browser registered in the private home receives the authorize URL from the
+// opener), calls the authorize page, and delivers the redirect as a second launch. The session
+// then survives a restart through the secure store, an expired token is refreshed, and signing
+// out clears it.
+//
+// The program is built with the default (loopback) build settings, so the stand-in listens on
+// the ports they name.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { startBackend } from "../fakes/backend/server.mjs";
+import { privateHome, requireDesktop } from "./lib/env.mjs";
+import { startSession } from "./lib/webdriver.mjs";
+import { waitFor } from "./lib/wait.mjs";
+
+const SESSION_KEYS = ["auth_access_token", "auth_refresh_token", "auth_expires_at", "selected_organization_id", "user_id"];
+const GLOBAL_PORT = 47801;
+const REGIONAL_PORT = 47802;
+// Facilities sign-in needs; a build without one of them cannot sign in yet.
+const NEEDED = [
+  ["plugin:http|fetch_cancel", { rid: 0 }],
+  ["plugin:store|get_store", { path: "auth-state.json" }],
+  ["plugin:opener|open_url", null],
+  ["plugin:deep-link|get_current", {}],
+  ["secure_store_get", { key: "e2e_probe" }],
+];
+
+// A browser that only writes down what it is asked to open.
+function installRecordingBrowser(home) {
+  const urls = join(home.root, "opened-urls");
+  const script = join(home.root, "record-url");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${urls}'\n`);
+  chmodSync(script, 0o755);
+  const applications = join(home.env.XDG_DATA_HOME, "applications");
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    join(applications, "e2e-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=E2E browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\nNoDisplay=true\n`,
+  );
+  const handlers = "x-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\ntext/html=e2e-browser.desktop\n";
+  writeFileSync(join(home.env.XDG_CONFIG_HOME, "mimeapps.list"), `[Default Applications]\n${handlers}`);
+  home.env.BROWSER = script;
+  return () => (existsSync(urls) ? readFileSync(urls, "utf8").split("\n").filter(Boolean) : []);
+}
+
+const pageText = (session) => session.execute("return document.body ? document.body.innerText : '';");
+
+async function clickButton(session, text) {
+  const clicked = await session.execute(
+    `const b = [...document.querySelectorAll("button")].find((e) => e.innerText.trim() === arguments[0]);
+     if (b) b.click();
+     return !!b;`,
+    text,
+  );
+  assert.ok(clicked, `no button "${text}"`);
+}
+
+describe("sign-in against the back-end stand-in", { concurrency: false }, () => {
+  let backend;
+  let home;
+  let session;
+  let openedUrls;
+  let missing = null;
+
+  const start = async () => {
+    session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
+    await session.window("settings");
+  };
+  const restart = async () => {
+    await session.close();
+    session = undefined;
+    await start();
+  };
+  const tokenGrants = () => backend.requests.filter((r) => r.path === "/o/token/").map((r) => r.body?.grant_type);
+
+  before(async (t) => {
+    if (!requireDesktop(t)) return;
+    backend = await startBackend({ ports: { global: GLOBAL_PORT, regional: REGIONAL_PORT } });
+    home = privateHome();
+    openedUrls = installRecordingBrowser(home);
+    await start();
+    for (const [cmd, payload] of NEEDED) {
+      if (payload === null) continue;
+      const { err } = await session.invoke(cmd, payload);
+      if (typeof err === "string" && /not supported|not found/.test(err)) missing ??= cmd;
+    }
+    // The keyring outlives the private home: start without a session left by an earlier run.
+    if (!missing) {
+      for (const key of SESSION_KEYS) await session.invoke("secure_store_delete", { key });
+      await restart();
+    }
+  });
+
+  after(async () => {
+    if (session && !missing) for (const key of SESSION_KEYS) await session.invoke("secure_store_delete", { key }).catch(() => {});
+    await session?.close();
+    await backend?.close();
+    home?.remove();
+  });
+
+  const ready = (t) => {
+    if (!requireDesktop(t)) return false;
+    if (missing) {
+      t.skip(`this build has no ${missing} yet`);
+      return false;
+    }
+    return true;
+  };
+
+  it("signs in through the browser and the deep link", async (t) => {
+    if (!ready(t)) return;
+    await waitFor("the sign-in screen", async () => (await pageText(session)).includes("Get started with Quorel"));
+    await clickButton(session, "Sign in with Quorel account");
+
+    const authorize = await waitFor("the authorize URL handed to the browser", () => openedUrls().find((u) => u.includes("/o/authorize/")));
+    const url = new URL(authorize);
+    assert.equal(url.origin, `http://127.0.0.1:${GLOBAL_PORT}`);
+    assert.equal(url.searchParams.get("code_challenge_method"), "S256");
+    const answer = await fetch(authorize, { redirect: "manual" });
+    assert.equal(answer.status, 302);
+    const redirect = answer.headers.get("location");
+    assert.match(redirect, /^quorel:\/\/auth-redirect\?code=/);
+
+    const second = spawnSync(process.env.QUOREL_BINARY, [redirect], { env: home.env, cwd: home.root, timeout: 20000, encoding: "utf8" });
+    assert.equal(second.status, 0, `second launch: ${second.stderr}`);
+
+    await waitFor("the sign-in screen to go", async () => !(await pageText(session)).includes("Get started with Quorel"));
+    assert.deepEqual(tokenGrants(), ["authorization_code"]);
+    const info = backend.requests.filter((r) => r.path === "/api/v1/user/info").at(-1);
+    assert.equal(info.status, 200);
+    assert.equal(info.headers["x-os"], "linux");
+    const stored = await session.invoke("secure_store_get", { key: "selected_organization_id" });
+    assert.deepEqual(stored, { ok: "org-personal" });
+  });
+
+  it("restores the session after a restart", async (t) => {
+    if (!ready(t)) return;
+    const before = backend.requests.length;
+    await restart();
+    await waitFor("the restored session's user information", () =>
+      backend.requests.slice(before).some((r) => r.path === "/api/v1/user/info" && r.status === 200 && r.user === "u1"),
+    );
+    assert.ok(!(await pageText(session)).includes("Get started with Quorel"));
+  });
+
+  it("refreshes a token that is about to expire before using it", async (t) => {
+    if (!ready(t)) return;
+    assert.deepEqual(await session.invoke("secure_store_set", { key: "auth_expires_at", value: String(Date.now()) }), { ok: null });
+    const before = backend.requests.length;
+    await restart();
+    await waitFor("a refresh and then the user information", () => {
+      const later = backend.requests.slice(before);
+      const refresh = later.findIndex((r) => r.path === "/o/token/" && r.body?.grant_type === "refresh_token" && r.status === 200);
+      return refresh >= 0 && later.slice(refresh).some((r) => r.path === "/api/v1/user/info" && r.status === 200);
+    });
+  });
+
+  it("signs out when the back end no longer knows the token, and clears the stored session", async (t) => {
+    if (!ready(t)) return;
+    await fetch(`http://127.0.0.1:${GLOBAL_PORT}/__admin/tokens/revoke`, { method: "POST" });
+    await restart();
+    await waitFor("the sign-in screen", async () => (await pageText(session)).includes("Get started with Quorel"));
+    for (const key of SESSION_KEYS) {
+      assert.deepEqual(await session.invoke("secure_store_get", { key }), { ok: null }, key);
+    }
+  });
+});
