@@ -64,7 +64,7 @@ describe("dictation", { concurrency: false }, () => {
     const seen = async (name) => (await events()).some((e) => e.name === name);
 
     await session.window("settings");
-    const update = await session.invoke("update_shortcut", { modifiers: ["shift", "meta"], key: "" });
+    const update = await session.invoke("update_shortcut", { modifiers: ["ShiftLeft", "MetaLeft"], key: "" });
     if (update.err === "command update_shortcut not found") {
       t.skip("the dictation commands are not wired into the dispatcher yet");
       return;
@@ -97,7 +97,9 @@ describe("dictation", { concurrency: false }, () => {
     key("keyup", "shift");
     await waitFor("shortcut_released", () => seen("shortcut_released"));
 
-    const received = await events();
+    // The overlay's own dictation controller may finish the (unrecognised) dictation by itself:
+    // "transcription_finished" is left out of the order.
+    const received = (await events()).filter((e) => e.name !== "transcription_finished");
     const order = received.map((e) => e.name).filter((name, i, all) => i === 0 || all[i - 1] !== name);
     assert.deepEqual(order, ["shortcut_pressed", "recording_started", "stream_dictation_audio", "recording_stopped", "shortcut_released"]);
     const chunks = received.filter((e) => e.name === "stream_dictation_audio");
