@@ -1,0 +1,21 @@
+#pragma once
+
+// The system clipboard's text.
+
+#include <sys/base/result.h>
+
+#include <string>
+
+namespace sys::input {
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Fails when the clipboard holds no text (empty, or only an image) or its owner did not answer.
+    virtual quorel::Result<std::string> read_text() = 0;
+    // Takes the clipboard over with this text.
+    virtual quorel::Result<void> write_text(std::string const& text) = 0;
+};
+
+} // namespace sys::input
