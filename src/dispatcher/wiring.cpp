@@ -4,9 +4,13 @@
 #include <src/commands/audio/devices.h>
 #include <src/commands/audio/recording_commands.h>
 #include <src/commands/secure_store/logic.h>
+#include <src/commands/shortcut/logic.h>
+#include <src/commands/transcription/logic.h>
 #include <src/commands/text_styles/logic.h>
 #include <src/commands/upload/commands.h>
 #include <src/device_monitor/level_meter.h>
+#include <src/platform/linux/frontmost_app.h>
+#include <src/platform/linux/installed_apps.h>
 #include <src/platform/permissions.h>
 #include <src/transcriptions/logic.h>
 
@@ -73,6 +77,13 @@ Owners wired_owners()
     o.secure_store_get = &commands::secure_store::logic::secure_store_get;
     o.secure_store_set = &commands::secure_store::logic::secure_store_set;
     o.secure_store_delete = &commands::secure_store::logic::secure_store_delete;
+
+    o.get_shortcut = [] { return nlohmann::json(commands::shortcut::logic::get_shortcut()); };
+    o.update_shortcut = &commands::shortcut::logic::update_shortcut;
+    o.set_up_shortcut_listener = &commands::shortcut::logic::set_up_shortcut_listener;
+    o.finish_transcription = &commands::transcription::logic::finish_transcription;
+    o.get_frontmost_app = &platform::linux::get_frontmost_app;
+    o.get_installed_apps = &platform::linux::get_installed_apps;
 
     return o;
 }

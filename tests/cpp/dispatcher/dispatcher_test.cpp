@@ -304,3 +304,16 @@ TEST_F(DispatcherTest, AsyncCommandsAnswerTheirOwnCalls)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Wiring, EveryCommandReachesItsOperation)
+{
+    auto saved = dispatcher::owners();
+    dispatcher::owners() = dispatcher::wired_owners();
+    for (auto const& command : dispatcher::commands())
+        EXPECT_TRUE(command.available()) << command.name << " has no operation";
+    dispatcher::owners() = saved;
+}
+
+} // namespace
