@@ -1,0 +1,5 @@
+# Libraries the facilities use over the operating system; linked privately, headers stay clean.
+find_package(CURL REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(quorel_shell PRIVATE CURL::libcurl PkgConfig::SODIUM PkgConfig::X11)
