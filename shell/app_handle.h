@@ -4,6 +4,7 @@
 // the application's folders and the main loop. One instance lives as long as the process;
 // everything may keep a reference to it.
 
+#include <shell/context.h>
 #include <sys/base/result.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
 
@@ -19,8 +21,8 @@ class AppHandle {
 public:
     virtual ~AppHandle() = default;
 
-    // Any thread. Queues the event for every window (and the shell's own listeners); the event
-    // reaches each webview in the order emitted. Fails only when the payload cannot be serialised.
+    // Any thread. Queues the event for every window; events reach each webview in the order
+    // emitted. Fails only when the payload cannot be serialised (a text that is not UTF-8).
     virtual quorel::Result<void> emit(std::string_view event, nlohmann::json const& payload) = 0;
     // Any thread. As emit, for the window with this label only.
     virtual quorel::Result<void> emit_to(std::string_view label, std::string_view event, nlohmann::json const& payload) = 0;
@@ -42,6 +44,20 @@ public:
     virtual quorel::Result<std::filesystem::path> app_config_dir() const = 0;
     virtual quorel::Result<std::filesystem::path> app_cache_dir() const = 0;
     virtual quorel::Result<std::filesystem::path> app_log_dir() const = 0;
+
+    // Any thread. The context the application was built from (identity, windows, settings),
+    // and the program's command line (program path first). Both are fixed for the run. The
+    // shell's handle overrides both; a test double that needs neither may keep these empty ones.
+    virtual Context const& context() const
+    {
+        static Context const empty;
+        return empty;
+    }
+    virtual std::vector<std::string> const& launch_args() const
+    {
+        static std::vector<std::string> const empty;
+        return empty;
+    }
 
     // Any thread. Runs `task` on the main loop, in posting order; never waits for it.
     virtual void post_to_main(std::function<void()> task) = 0;

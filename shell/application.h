@@ -25,8 +25,10 @@ struct WindowEvent {
     void prevent_close() { close_prevented = true; }
 };
 
-// Reopen: the user launched the desktop entry while the program runs (the nearest Linux
-// equivalent of a dock click). ExitRequested: the loop is about to end.
+// Ready: the windows exist and the setup step ran. Reopen: the user asked for the application
+// again while it runs; on Linux that is a second launch, which the single-instance facility
+// reports to its own handler, so the shell itself never raises it. ExitRequested and Exit: the
+// process is about to end on the main thread's request (Quit, AppHandle::exit).
 enum class RunEventKind { Ready, Reopen, ExitRequested, Exit };
 
 // Return false when the name is not one of the program's commands: the shell then rejects the
@@ -36,9 +38,16 @@ using SetupHandler = std::function<void(AppHandle&)>;
 using WindowEventHandler = std::function<void(AppHandle&, std::string_view label, WindowEvent&)>;
 using RunEventHandler = std::function<void(AppHandle&, RunEventKind)>;
 
+// Decides whether a window may call a facility command ("plugin:NAME|CMD"); a refusal's message
+// is the text the call is rejected with. Main thread. Without one every call is allowed.
+using AccessCheck = std::function<quorel::Result<void>(
+    std::string_view window_label, std::string_view page_url, std::string_view plugin, std::string_view command)>;
+
 struct Options {
     // Allow WebKitWebDriver to drive the webviews (end-to-end tests).
     bool automation { false };
+    // The program's command line, program path first (AppHandle::launch_args).
+    std::vector<std::string> args;
 };
 
 class Application {
@@ -59,11 +68,13 @@ public:
     ApplicationBuilder& plugin(std::unique_ptr<Plugin>);
     ApplicationBuilder& register_uri_scheme(std::string scheme, SchemeHandler);
     ApplicationBuilder& invoke_handler(CommandHandler);
+    ApplicationBuilder& access_check(AccessCheck);
     ApplicationBuilder& setup(SetupHandler);
     ApplicationBuilder& on_window_event(WindowEventHandler);
 
-    // Main thread. Initialises GTK, the web context and the facilities; windows are created and
-    // the setup step runs when the loop starts.
+    // Main thread. Initialises GTK, the web context and the facilities (in registration order;
+    // a facility may end the process here, as the single-instance one does for a second launch);
+    // windows are created from the context and the setup step runs when the loop starts.
     quorel::Result<std::unique_ptr<Application>> build(Context);
 
 private:

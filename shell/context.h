@@ -40,6 +40,8 @@ struct WindowConfig {
 struct Asset {
     std::string_view key;
     std::span<std::uint8_t const> brotli;
+    // The size of the file itself, which decompression must reproduce exactly.
+    std::size_t size { 0 };
 };
 
 // Exact-key lookup over the embedded files (a table generated at build time).

@@ -32,8 +32,12 @@ public:
 
     explicit Responder(Answer answer);
     Responder(Responder&&) noexcept = default;
+    // Assigning over an unanswered Responder rejects the call it held.
     Responder& operator=(Responder&&) noexcept = default;
     ~Responder();
+
+    // True once resolve or reject ran (on any Responder of this call).
+    bool answered() const;
 
     void resolve(nlohmann::json value);
     // Rejects with the value as it stands; an error text is a plain JSON string.

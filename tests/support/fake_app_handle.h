@@ -57,9 +57,12 @@ public:
         focused = std::string(label);
         return {};
     }
-    quorel::Result<void> set_ignore_cursor_events(std::string_view label, bool) override
+    quorel::Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override
     {
-        return has_window(label) ? quorel::Result<void> {} : quorel::make_error("window not found");
+        if (!has_window(label))
+            return quorel::make_error("window not found");
+        ignores_cursor[std::string(label)] = ignore;
+        return {};
     }
     std::optional<std::string> webview_url(std::string_view label) override
     {
@@ -73,6 +76,9 @@ public:
     quorel::Result<std::filesystem::path> app_config_dir() const override { return folder("config"); }
     quorel::Result<std::filesystem::path> app_cache_dir() const override { return folder("cache"); }
     quorel::Result<std::filesystem::path> app_log_dir() const override { return folder("logs"); }
+
+    shell::Context const& context() const override { return context_value; }
+    std::vector<std::string> const& launch_args() const override { return args; }
 
     void post_to_main(std::function<void()> task) override
     {
@@ -119,6 +125,10 @@ public:
     // label → shown
     std::map<std::string, bool> windows { { "settings", false }, { "overlay", true } };
     std::string focused;
+    // label → click-through
+    std::map<std::string, bool> ignores_cursor;
+    shell::Context context_value;
+    std::vector<std::string> args { "quorel" };
     bool fail_emit { false };
     bool missing_data_dir { false };
 

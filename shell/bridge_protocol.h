@@ -1,0 +1,62 @@
+#pragma once
+
+// The wire format between the bridge script (shell/bridge/bridge.js) and native code, and the
+// origin and navigation rules of the webviews. No GTK here.
+//
+//   page → native  JSON text {"cmd": name, "payload": value} or {"cmd": name, "bytes": base64}
+//   native → page  reply JSON text {"ok": value} or {"err": value}
+//                  scripts __QUOREL__.dispatch(event, payload) and
+//                  __QUOREL__.channelMessage(id, message), arguments JSON-encoded
+
+#include <shell/invocation.h>
+#include <sys/base/result.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// The app's own origin; only pages of it may use the bridge.
+inline constexpr std::string_view APP_SCHEME = "app";
+inline constexpr std::string_view APP_ORIGIN = "app://localhost";
+
+struct BridgeMessage {
+    std::string cmd;
+    Payload payload;
+};
+
+// Fails with a short reason for anything but an object with a text "cmd" and at most one of
+// "payload" (any JSON; absent means {}) and "bytes" (base64).
+quorel::Result<BridgeMessage> parse_bridge_message(std::string_view text);
+
+// "plugin:NAME|CMD" → {NAME, CMD}; nullopt for a program command or a malformed name.
+struct PluginCommand {
+    std::string plugin;
+    std::string command;
+};
+std::optional<PluginCommand> split_plugin_command(std::string_view cmd);
+bool is_plugin_command(std::string_view cmd);
+
+// The reply text for the page. Text that is not valid UTF-8 is replaced, never fatal.
+std::string reply_text(bool ok, nlohmann::json const& value);
+
+// The scripts that deliver an event and a channel message. Fail only when the payload cannot be
+// serialised (a text that is not UTF-8).
+quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload);
+quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json const& message);
+
+// The bridge script for one window, with its label filled in as a JSON string.
+std::string bridge_script_for(std::string_view source, std::string_view label);
+
+// True for addresses on the app's own origin ("app://localhost/…").
+bool is_app_origin(std::string_view uri);
+
+// What a webview does with a navigation: load it (our own origin, or a blank frame), hand it to
+// the system's opener (a user's click on an http, https, mailto or tel link), or refuse it.
+enum class NavigationVerdict { Allow, OpenExternally, Refuse };
+enum class UserGesture { No, Yes };
+NavigationVerdict classify_navigation(std::string_view uri, UserGesture);
+
+} // namespace shell
