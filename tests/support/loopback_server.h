@@ -14,6 +14,8 @@ class LoopbackServer {
 public:
     LoopbackServer()
     {
+        // One request per connection: stop() then never waits out an idle keep-alive client.
+        m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         // Bound and listening already: requests queue until the loop accepts them.
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
