@@ -3,3 +3,5 @@ find_package(CURL REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(quorel_shell PRIVATE CURL::libcurl PkgConfig::SODIUM PkgConfig::X11)
+# The error-report facility hands the front end's reports to the process's error-reporting client.
+target_link_libraries(quorel_shell PRIVATE sys_crash)
