@@ -70,7 +70,11 @@ public:
             return std::nullopt;
         return "app://localhost/";
     }
-    void* native_window(std::string_view) override { return nullptr; }
+    void* native_window(std::string_view label) override
+    {
+        auto it = native_windows.find(std::string(label));
+        return it == native_windows.end() ? nullptr : it->second;
+    }
 
     quorel::Result<std::filesystem::path> app_data_dir() const override { return folder("data"); }
     quorel::Result<std::filesystem::path> app_config_dir() const override { return folder("config"); }
@@ -131,6 +135,8 @@ public:
     std::vector<std::string> args { "quorel" };
     bool fail_emit { false };
     bool missing_data_dir { false };
+    // label → native toplevel (a GtkWindow* in desktop tests); none by default.
+    std::map<std::string, void*> native_windows;
 
 private:
     quorel::Result<void> set_shown(std::string_view label, bool shown)
