@@ -74,7 +74,7 @@ quorel::Result<std::int64_t> CallArgs::integer(std::string_view name) const
 quorel::Result<std::uint64_t> CallArgs::unsigned_integer(std::string_view name) const
 {
     auto const* v = find(name);
-    if (!v || !v->is_number_unsigned())
+    if (!v || !v->is_number_integer() || v->get<std::int64_t>() < 0)
         return invalid(name, "an unsigned integer");
     return v->get<std::uint64_t>();
 }
@@ -84,7 +84,7 @@ quorel::Result<std::optional<std::uint64_t>> CallArgs::optional_unsigned(std::st
     auto const* v = find(name);
     if (!v)
         return std::optional<std::uint64_t> {};
-    if (!v->is_number_unsigned())
+    if (!v->is_number_integer() || v->get<std::int64_t>() < 0)
         return invalid(name, "an unsigned integer or null");
     return std::optional<std::uint64_t> { v->get<std::uint64_t>() };
 }
@@ -112,7 +112,7 @@ nlohmann::json CallArgs::value(std::string_view name) const
 quorel::Result<Channel> CallArgs::channel(std::string_view name) const
 {
     auto const* v = find(name);
-    if (!v || !v->is_object() || !v->contains(CHANNEL_KEY) || !(*v)[CHANNEL_KEY].is_number_unsigned() || !m_make_channel)
+    if (!v || !v->is_object() || !v->contains(CHANNEL_KEY) || !(*v)[CHANNEL_KEY].is_number_integer() || (*v)[CHANNEL_KEY].get<std::int64_t>() < 0 || !m_make_channel)
         return invalid(name, "a channel");
     return m_make_channel((*v)[CHANNEL_KEY].get<std::uint64_t>());
 }
