@@ -1,12 +1,18 @@
-// Facilities over GTK, on the headless desktop (scripts/with-desktop).
+// Facilities over GTK and X, on the headless desktop (scripts/with-desktop).
 
 #include <shell/facilities/clipboard.h>
 #include <shell/facilities/dialog.h>
+#include <shell/facilities/global_shortcut.h>
 #include <shell/facilities/window.h>
 #include <tests/cpp/facilities/plugin_harness.h>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <xcb/xcb.h>
+
+extern char** environ;
 
 namespace {
 
@@ -152,6 +158,94 @@ TEST_F(GtkFacilities, WindowOperationsAndResizeEvents)
     auto missing = harness.start(*facility, "minimize", { { "label", "nowhere" } });
     EXPECT_EQ(missing->answer->value, "window not found: nowhere");
     gtk_widget_destroy(window);
+}
+
+} // namespace
+
+namespace {
+
+using namespace quorel::testing;
+
+bool run_program(std::vector<std::string> argv)
+{
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(GlobalShortcuts, ParsesShortcutTexts)
+{
+    struct Case {
+        char const* text;
+        std::uint16_t modifiers;
+        std::uint32_t keysym; // 0: refused
+    } const cases[] = {
+        { "CommandOrControl+Shift+K", 4 | 1, 'k' },
+        { "Alt+F9", 8, 0xffc6 },
+        { "Super+Space", 64, ' ' },
+        { "Ctrl+KeyA", 4, 'a' },
+        { "Ctrl++", 4, '+' },
+        { "Shift+", 0, 0 },
+        { "Hyper+K", 0, 0 },
+        { "Ctrl+NoSuchKey", 0, 0 },
+        { "", 0, 0 },
+    };
+    for (auto const& c : cases) {
+        auto parsed = shell::facilities::parse_shortcut(c.text);
+        EXPECT_EQ(parsed.ok(), c.keysym != 0) << c.text;
+        if (parsed && c.keysym) {
+            EXPECT_EQ(parsed->modifiers, c.modifiers) << c.text;
+            EXPECT_EQ(parsed->keysym, c.keysym) << c.text;
+        }
+    }
+}
+
+TEST(GlobalShortcuts, PressesReachTheChannelAndTakenKeysAreRefused)
+{
+    if (!std::getenv("QUOREL_DESKTOP"))
+        GTEST_SKIP() << "needs the headless desktop (scripts/with-desktop)";
+    PluginHarness harness(make_test_dir("shortcuts"));
+    auto facility = shell::facilities::global_shortcut_facility();
+
+    auto registered = harness.call(*facility, "register", { { "shortcuts", { "Control+Shift+F9" } }, { "handler", PluginHarness::channel_arg(7) } });
+    ASSERT_TRUE(registered.ok) << registered.value;
+    EXPECT_EQ(harness.call(*facility, "is_registered", { { "shortcut", "Control+Shift+F9" } }).value, true);
+    ASSERT_TRUE(run_program({ "xdotool", "key", "ctrl+shift+F9" }));
+    auto messages = harness.wait_messages(7, [](auto const& m) { return m.size() >= 2; });
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[0]["shortcut"], "Control+Shift+F9");
+    EXPECT_EQ(messages[0]["state"], "Pressed");
+    EXPECT_EQ(messages[1]["state"], "Released");
+
+    auto again = harness.call(*facility, "register", { { "shortcuts", { "Control+Shift+F9" } }, { "handler", PluginHarness::channel_arg(8) } });
+    EXPECT_EQ(again.value, "shortcut Control+Shift+F9 is already registered");
+    ASSERT_TRUE(harness.call(*facility, "unregister", { { "shortcuts", { "Control+Shift+F9" } } }).ok);
+    EXPECT_EQ(harness.call(*facility, "is_registered", { { "shortcut", "Control+Shift+F9" } }).value, false);
+
+    // Another program holds Alt+F8.
+    auto* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    auto const* setup = xcb_get_setup(other);
+    auto* mapping = xcb_get_keyboard_mapping_reply(other, xcb_get_keyboard_mapping(other, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1), nullptr);
+    ASSERT_NE(mapping, nullptr);
+    xcb_keycode_t f8 = 0;
+    for (int i = 0; i <= setup->max_keycode - setup->min_keycode && !f8; ++i)
+        if (xcb_get_keyboard_mapping_keysyms(mapping)[i * mapping->keysyms_per_keycode] == 0xffc5)
+            f8 = static_cast<xcb_keycode_t>(setup->min_keycode + i);
+    std::free(mapping);
+    ASSERT_NE(f8, 0);
+    ASSERT_EQ(xcb_request_check(other, xcb_grab_key_checked(other, 1, screen->root, XCB_MOD_MASK_1, f8, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)), nullptr);
+    auto taken = harness.call(*facility, "register", { { "shortcuts", { "Alt+F8" } }, { "handler", PluginHarness::channel_arg(9) } });
+    EXPECT_EQ(taken.value, "shortcut Alt+F8 is taken by another program");
+    EXPECT_EQ(harness.call(*facility, "is_registered", { { "shortcut", "Alt+F8" } }).value, false);
+    xcb_disconnect(other);
 }
 
 } // namespace
