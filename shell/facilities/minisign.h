@@ -36,7 +36,7 @@ struct Signature {
 quorel::Result<PublicKey> parse_public_key(std::string_view text);
 quorel::Result<Signature> parse_signature(std::string_view text);
 
-// Feeds the signed file in pieces; keeps the file itself only for the legacy algorithm.
+// Feeds the signed file chunk by chunk; keeps the file itself only for the legacy algorithm.
 class Verifier {
 public:
     // The signature says which algorithm, and so whether the file must be kept whole.
