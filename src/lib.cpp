@@ -1,22 +1,28 @@
 #include <src/lib.h>
 
 #include <build_settings.h>
+#include <shell/acl/bundled.h>
 #include <shell/application.h>
-#include <shell/log_file_facility.h>
-#include <shell/single_instance.h>
+#include <shell/facilities/facilities.h>
 #include <src/context.h>
 #include <src/lifecycle.h>
 #include <src/streaming.h>
 #include <sys/base/log.h>
+#include <sys/crash/crash_reporter.h>
+#include <sys/crash/error_reporter.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 namespace quorel_lib {
 
 namespace {
+
+constexpr quorel::log::Logger LOG { "quorel_lib" };
 
 std::once_flag INIT;
 std::optional<std::string> RELEASE;
@@ -24,6 +30,17 @@ std::optional<std::string> RELEASE;
 // The running application's handle, for the "stream" scheme that is registered before the
 // application exists. Written once on the main thread before the loop runs.
 shell::AppHandle* APP = nullptr;
+
+// The crash reporter of the first instance, held until the process ends.
+std::unique_ptr<sys::crash::CrashReporter> CRASH_REPORTER;
+
+sys::crash::ReporterOptions error_report_options()
+{
+    sys::crash::ReporterOptions options;
+    options.dsn = quorel::build::ERROR_REPORT_DSN;
+    options.release = release();
+    return options;
+}
 
 } // namespace
 
@@ -35,7 +52,11 @@ std::optional<std::string> const& release()
 
 [[noreturn]] void run(int argc, char** argv)
 {
-    (void)release();
+    // In the crash-reporter child this serves the parent and never returns.
+    sys::crash::serve_if_crash_reporter(argc, argv, error_report_options());
+    auto reporter = sys::crash::ErrorReporter::init(error_report_options());
+    if (!reporter)
+        std::fprintf(stderr, "error reporting is off: %s\n", reporter.error().message.c_str());
 
     std::vector<std::string> args(argv, argv + argc);
     shell::Options options;
@@ -46,12 +67,27 @@ std::optional<std::string> const& release()
     options.args = args;
 
     shell::ApplicationBuilder builder;
-    builder.options(std::move(options))
-        .plugin(shell::single_instance(on_second_instance))
-        .plugin(shell::log_file_facility());
+    builder.options(std::move(options));
+    shell::facilities::Registration facilities;
+    facilities.on_second_instance = on_second_instance;
+    facilities.http_scope = shell::acl::split_list(quorel::build::HTTP_SCOPE);
+    if (auto acl = shell::facilities::register_all(builder, std::move(facilities)); !acl) {
+        std::fprintf(stderr, "error while building the application: %s\n", acl.error().message.c_str());
+        _exit(101);
+    }
     streaming::register_stream_scheme(builder, [] { return APP; });
     builder.invoke_handler(dispatch_command)
-        .setup([](shell::AppHandle& handle) { setup(handle); })
+        .setup([](shell::AppHandle& handle) {
+            // Only the first instance gets here: a later launch has handed over and ended.
+            if (auto* client = sys::crash::ErrorReporter::current()) {
+                auto crash = sys::crash::CrashReporter::start(*client);
+                if (crash)
+                    CRASH_REPORTER = std::move(crash.value());
+                else
+                    LOG.warn("Crash reporting is off: {}", crash.error().message);
+            }
+            setup(handle);
+        })
         .on_window_event(on_window_event);
 
     auto context = create_context(context::inner);

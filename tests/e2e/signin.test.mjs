@@ -19,15 +19,6 @@ import { waitFor } from "./lib/wait.mjs";
 const SESSION_KEYS = ["auth_access_token", "auth_refresh_token", "auth_expires_at", "selected_organization_id", "user_id"];
 const GLOBAL_PORT = 47801;
 const REGIONAL_PORT = 47802;
-// Facilities sign-in needs; a build without one of them cannot sign in yet.
-const NEEDED = [
-  ["plugin:http|fetch_cancel", { rid: 0 }],
-  ["plugin:store|get_store", { path: "auth-state.json" }],
-  ["plugin:opener|open_url", null],
-  ["plugin:deep-link|get_current", {}],
-  ["secure_store_get", { key: "e2e_probe" }],
-];
-
 // A browser that only writes down what it is asked to open.
 function installRecordingBrowser(home) {
   const urls = join(home.root, "opened-urls");
@@ -63,7 +54,6 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
   let home;
   let session;
   let openedUrls;
-  let missing = null;
 
   const start = async () => {
     session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
@@ -82,33 +72,19 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
     home = privateHome();
     openedUrls = installRecordingBrowser(home);
     await start();
-    for (const [cmd, payload] of NEEDED) {
-      if (payload === null) continue;
-      const { err } = await session.invoke(cmd, payload);
-      if (typeof err === "string" && /not supported|not found/.test(err)) missing ??= cmd;
-    }
     // The keyring outlives the private home: start without a session left by an earlier run.
-    if (!missing) {
-      for (const key of SESSION_KEYS) await session.invoke("secure_store_delete", { key });
-      await restart();
-    }
+    for (const key of SESSION_KEYS) assert.deepEqual(await session.invoke("secure_store_delete", { key }), { ok: null }, key);
+    await restart();
   });
 
   after(async () => {
-    if (session && !missing) for (const key of SESSION_KEYS) await session.invoke("secure_store_delete", { key }).catch(() => {});
+    if (session) for (const key of SESSION_KEYS) await session.invoke("secure_store_delete", { key }).catch(() => {});
     await session?.close();
     await backend?.close();
     home?.remove();
   });
 
-  const ready = (t) => {
-    if (!requireDesktop(t)) return false;
-    if (missing) {
-      t.skip(`this build has no ${missing} yet`);
-      return false;
-    }
-    return true;
-  };
+  const ready = (t) => requireDesktop(t);
 
   it("signs in through the browser and the deep link", async (t) => {
     if (!ready(t)) return;
