@@ -1,0 +1,133 @@
+// Voice typing through the real program, end to end: a signed-in user holds the shortcut in
+// another application (a GTK window with one text field), speaks into the virtual microphone,
+// releases, and the formatted text lands in that field, once pasted and once typed. The
+// back-end stand-in issues the recognition key and formats the text; the recognition stand-in
+// checks the key, receives the audio and answers with its script.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { startRecognitionStandIn } from "../fakes/recognition/server.mjs";
+import { privateHome, requireDesktop } from "./lib/env.mjs";
+import { clearStoredSession, installRecordingBrowser, pageText, signIn, startBackendOnBuildPorts } from "./lib/session.mjs";
+import { TextTarget, buildTextTarget } from "./lib/textTarget.mjs";
+import { startSession } from "./lib/webdriver.mjs";
+import { waitFor } from "./lib/wait.mjs";
+import { activeWindow, windowsNamed } from "./lib/x11.mjs";
+import { dictate, releaseShortcut, setSetting, watchOverlay } from "./lib/voice.mjs";
+
+const ORGANIZATION = "org-personal";
+const USER = "u1";
+const APP_ID = "com.quorel.quoreldesktop";
+
+const logTail = (home) => (existsSync(home.logFile) ? readFileSync(home.logFile, "utf8").split("\n").slice(-40).join("\n") : "(no log)");
+
+describe("voice typing into another application", { concurrency: false }, () => {
+  let backend;
+  let recognition;
+  let home;
+  let session;
+  let target;
+  let speech;
+
+  before(async (t) => {
+    if (!requireDesktop(t)) return;
+    recognition = await startRecognitionStandIn({ port: 0, mode: "scripted" });
+    backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url }, quiet: true });
+    home = privateHome();
+    const openedUrls = installRecordingBrowser(home);
+    // A returning user: the first-run introductions are behind them.
+    const data = join(home.env.XDG_DATA_HOME, APP_ID);
+    mkdirSync(data, { recursive: true });
+    writeFileSync(join(data, `${USER}-settings.json`), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
+
+    session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
+    await session.window("settings");
+    if ((await session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
+      await clearStoredSession(session);
+      await session.close();
+      session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
+    }
+    await signIn(session, { home, openedUrls, binary: process.env.QUOREL_BINARY });
+
+    speech = join(home.root, "speech.wav");
+    execFileSync("espeak-ng", ["-w", speech, "Please type this sentence into the other window."]);
+    const targetBinary = buildTextTarget(join(dirname(process.env.QUOREL_BINARY), "..", "e2e"));
+    target = await TextTarget.start(targetBinary, { env: home.env });
+  });
+
+  after(async () => {
+    releaseShortcut();
+    await target?.stop();
+    if (session) await clearStoredSession(session).catch(() => {});
+    await session?.close();
+    await recognition?.close();
+    await backend?.close();
+    home?.remove();
+  });
+
+  const cases = [
+    { method: "clipboard", spoken: "Paste this dictation please." },
+    { method: "by_character", spoken: "Type this one, key by key!" },
+  ];
+
+  for (const { method, spoken } of cases) {
+    it(`inserts the formatted dictation with method "${method}", leaving the clipboard as it was`, async (t) => {
+      if (!requireDesktop(t)) return;
+      await session.window("settings");
+      await setSetting(session, ORGANIZATION, "textInsertionMethod", method);
+      await setSetting(session, ORGANIZATION, "restoreClipboard", true);
+
+      const copied = `copied before the ${method} dictation`;
+      await target.clear();
+      await target.copy(copied);
+      await target.present();
+      await waitFor("the text target to be the active window", () => windowsNamed(target.title).includes(activeWindow()));
+
+      recognition.setScript({ text: spoken, msPerToken: 200 });
+      const sessionsBefore = recognition.sessions.length;
+      const overlay = await watchOverlay(session);
+      const stream = await dictate({ overlay, speech, recognition, sessionsBefore });
+
+      // The stand-in got a valid start and the speech itself, not silence.
+      assert.equal(stream.rejected, null);
+      assert.equal(stream.keyOrganizationId, ORGANIZATION);
+      assert.equal(stream.start.audio_format, "pcm_s16le");
+      assert.equal(stream.start.sample_rate, 16000);
+      assert.equal(stream.start.num_channels, 1);
+      assert.ok(stream.audio.peak > 3000, `audio peak ${stream.audio.peak}`);
+      assert.ok(stream.audio.nonZeroSamples > 16000, `${stream.audio.nonZeroSamples} non-zero samples`);
+
+      // The stand-in's formatting marks the style it was asked for.
+      const expected = `[plain] ${spoken}`;
+      // The inserted text is the finished text and one space, ready for the next dictation.
+      await waitFor("the dictation in the text field", () => target.field === `${expected} `).catch(async (error) => {
+        // What each side saw, to tell where the dictation stopped.
+        const record = recognition.sessions.find((s) => s.id === stream.id);
+        const requests = backend.requests.map((r) => `${r.method} ${r.path} ${r.status}`).slice(-8);
+        const events = (await overlay.events().catch(() => [])).map((e) => e.name);
+        throw new Error(`${error.message}; field ${JSON.stringify(target.field)}; overlay events ${events}; stand-in ${JSON.stringify({ ...record, start: undefined })}; back end ${requests}; log:\n${logTail(home)}`);
+      });
+      await waitFor("the end-of-audio frame and the finished answer", () => {
+        const record = recognition.sessions.find((s) => s.id === stream.id);
+        return record.finalizeReceived && record.finishedSent;
+      });
+      const format = backend.requests.filter((r) => r.path === "/api/v1/llm/smart-format").at(-1);
+      assert.equal(format.body.text, spoken);
+      assert.equal(format.status, 200);
+
+      await waitFor("the clipboard to hold what the user had copied", async () => (await target.readClipboard()) === copied);
+
+      await session.window("settings");
+      const history = await session.invoke("get_transcriptions", { organizationId: ORGANIZATION });
+      const record = history.ok?.find((r) => r.text === expected);
+      assert.ok(record, `history: ${JSON.stringify(history)}`);
+      assert.equal(record.originalText, spoken);
+      assert.equal(record.textStyle, "plain");
+      await waitFor("the home page's history to list the dictation", async () => (await pageText(session)).includes(expected)).catch(async (error) => {
+        throw new Error(`${error.message}; the page shows: ${(await pageText(session)).replace(/\s+/g, " ").slice(0, 1500)}`);
+      });
+    });
+  }
+});
