@@ -5,25 +5,17 @@
 // checks the key, receives the audio and answers with its script.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { startRecognitionStandIn } from "../fakes/recognition/server.mjs";
-import { privateHome, requireDesktop } from "./lib/env.mjs";
-import { clearStoredSession, installRecordingBrowser, pageText, signIn, startBackendOnBuildPorts } from "./lib/session.mjs";
-import { TextTarget, buildTextTarget } from "./lib/textTarget.mjs";
-import { startSession } from "./lib/webdriver.mjs";
+import { existsSync, readFileSync } from "node:fs";
+import { requireDesktop } from "./lib/env.mjs";
+import { pageText } from "./lib/session.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { activeWindow, windowsNamed } from "./lib/x11.mjs";
-import { dictate, releaseShortcut, setSetting, watchOverlay } from "./lib/voice.mjs";
-
-const ORGANIZATION = "org-personal";
-const USER = "u1";
-const APP_ID = "com.quorel.quoreldesktop";
+import { ORGANIZATION, dictate, setSetting, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
 
 const logTail = (home) => (existsSync(home.logFile) ? readFileSync(home.logFile, "utf8").split("\n").slice(-40).join("\n") : "(no log)");
 
 describe("voice typing into another application", { concurrency: false }, () => {
+  let fx;
   let backend;
   let recognition;
   let home;
@@ -33,39 +25,11 @@ describe("voice typing into another application", { concurrency: false }, () => 
 
   before(async (t) => {
     if (!requireDesktop(t)) return;
-    recognition = await startRecognitionStandIn({ port: 0, mode: "scripted" });
-    backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url }, quiet: true });
-    home = privateHome();
-    const openedUrls = installRecordingBrowser(home);
-    // A returning user: the first-run introductions are behind them.
-    const data = join(home.env.XDG_DATA_HOME, APP_ID);
-    mkdirSync(data, { recursive: true });
-    writeFileSync(join(data, `${USER}-settings.json`), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
-
-    session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
-    await session.window("settings");
-    if ((await session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
-      await clearStoredSession(session);
-      await session.close();
-      session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
-    }
-    await signIn(session, { home, openedUrls, binary: process.env.QUOREL_BINARY });
-
-    speech = join(home.root, "speech.wav");
-    execFileSync("espeak-ng", ["-w", speech, "Please type this sentence into the other window."]);
-    const targetBinary = buildTextTarget(join(dirname(process.env.QUOREL_BINARY), "..", "e2e"));
-    target = await TextTarget.start(targetBinary, { env: home.env });
+    fx = await startVoiceTyping({ binary: process.env.QUOREL_BINARY });
+    ({ backend, recognition, home, session, target, speech } = fx);
   });
 
-  after(async () => {
-    releaseShortcut();
-    await target?.stop();
-    if (session) await clearStoredSession(session).catch(() => {});
-    await session?.close();
-    await recognition?.close();
-    await backend?.close();
-    home?.remove();
-  });
+  after(() => fx?.stop());
 
   const cases = [
     { method: "clipboard", spoken: "Paste this dictation please." },
@@ -88,7 +52,7 @@ describe("voice typing into another application", { concurrency: false }, () => 
       recognition.setScript({ text: spoken, msPerToken: 200 });
       const sessionsBefore = recognition.sessions.length;
       const overlay = await watchOverlay(session);
-      const stream = await dictate({ overlay, speech, recognition, sessionsBefore });
+      const { record: stream } = await dictate({ overlay, speech, recognition, sessionsBefore });
 
       // The stand-in got a valid start and the speech itself, not silence.
       assert.equal(stream.rejected, null);

@@ -33,6 +33,8 @@ export class TextTarget {
     this.child = child;
     this.title = title;
     this.field = "";
+    // Wall-clock time of the latest change of the field, as this process received it.
+    this.fieldChangedAt = 0;
     this.fieldChanges = [];
     this.focused = false;
     this.copies = 0;
@@ -48,6 +50,7 @@ export class TextTarget {
         buffer = buffer.slice(end + 1);
         if ("field" in message) {
           this.field = message.field;
+          this.fieldChangedAt = Date.now();
           this.fieldChanges.push(message.field);
         }
         if (message.focus) this.focused = true;

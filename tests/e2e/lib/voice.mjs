@@ -1,7 +1,18 @@
 // One dictation as a user makes it: hold the shortcut (Shift and Super, the front end's default
 // on Linux, pressed with XTest one key at a time), speak into the virtual microphone, release.
 import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { startRecognitionStandIn } from "../../fakes/recognition/server.mjs";
+import { privateHome } from "./env.mjs";
+import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts } from "./session.mjs";
+import { TextTarget, buildTextTarget } from "./textTarget.mjs";
+import { startSession } from "./webdriver.mjs";
 import { waitFor } from "./wait.mjs";
+
+export const ORGANIZATION = "org-personal";
+const USER = "u1";
+const APP_ID = "com.quorel.quoreldesktop";
 
 const OVERLAY_EVENTS = ["shortcut_pressed", "recording_started", "recording_stopped", "shortcut_released", "transcription_finished"];
 
@@ -41,8 +52,9 @@ export function play(speech) {
 }
 
 // Holds the shortcut while `speech` plays into the microphone and releases it once the
-// recognition stand-in has heard the speech; answers the stand-in's record of that session.
-// `overlay` is the result of watchOverlay, the session still in the overlay window.
+// recognition stand-in has heard the speech; answers the stand-in's record of that session and
+// the wall-clock time of the release. `overlay` is the result of watchOverlay, the session still
+// in the overlay window.
 export async function dictate({ overlay, speech, recognition, sessionsBefore }) {
   // The raw listener starts on its own thread: press until it has seen the shortcut.
   await waitFor("the shortcut to start a dictation", async () => {
@@ -51,15 +63,19 @@ export async function dictate({ overlay, speech, recognition, sessionsBefore }) 
     releaseShortcut();
     return false;
   });
+  let released = false;
   try {
     await waitFor("recording_started", () => overlay.seen("recording_started"));
     await play(speech);
-    const stream = await waitFor("the speech to reach the recognition stand-in", () =>
+    const record = await waitFor("the speech to reach the recognition stand-in", () =>
       recognition.sessions.slice(sessionsBefore).find((s) => s.start && s.audio.peak > 3000),
     );
-    return stream;
-  } finally {
+    const releasedAt = Date.now();
     releaseShortcut();
+    released = true;
+    return { record, releasedAt };
+  } finally {
+    if (!released) releaseShortcut();
   }
 }
 
@@ -78,4 +94,48 @@ export async function setSetting(session, organizationId, key, value) {
     value,
   );
   if (!answer.ok) throw new Error(`setting ${key}: ${answer.err}`);
+}
+
+// Everything a dictation needs, started in order: both stand-ins (recognition on a free port,
+// handed out by the back end with each key), a private home whose user has been through the
+// first-run introductions, the program signed in through the browser and the deep link, speech
+// made with espeak-ng, and the text target focused. `stop` ends all of it, partial starts too.
+export async function startVoiceTyping({ binary, speechText = "Please type this sentence into the other window." }) {
+  const fixture = { binary };
+  fixture.stop = async () => {
+    if (fixture.session) releaseShortcut();
+    await fixture.target?.stop();
+    if (fixture.session) await clearStoredSession(fixture.session).catch(() => {});
+    await fixture.session?.close();
+    await fixture.recognition?.close();
+    await fixture.backend?.close();
+    fixture.home?.remove();
+  };
+  try {
+    fixture.recognition = await startRecognitionStandIn({ port: 0, mode: "scripted" });
+    fixture.backend = await startBackendOnBuildPorts({ config: { recognitionUrl: fixture.recognition.url }, quiet: true });
+    const home = (fixture.home = privateHome());
+    const openedUrls = installRecordingBrowser(home);
+    const data = join(home.env.XDG_DATA_HOME, APP_ID);
+    mkdirSync(data, { recursive: true });
+    writeFileSync(join(data, `${USER}-settings.json`), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
+
+    fixture.session = await startSession({ binary, env: home.env });
+    await fixture.session.window("settings");
+    if ((await fixture.session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
+      await clearStoredSession(fixture.session);
+      await fixture.session.close();
+      fixture.session = await startSession({ binary, env: home.env });
+    }
+    await signIn(fixture.session, { home, openedUrls, binary });
+
+    fixture.speech = join(home.root, "speech.wav");
+    execFileSync("espeak-ng", ["-w", fixture.speech, speechText]);
+    const targetBinary = buildTextTarget(join(dirname(binary), "..", "e2e"));
+    fixture.target = await TextTarget.start(targetBinary, { env: home.env });
+    return fixture;
+  } catch (error) {
+    await fixture.stop();
+    throw error;
+  }
 }
