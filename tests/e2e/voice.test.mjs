@@ -32,11 +32,12 @@ describe("voice typing into another application", { concurrency: false }, () => 
   after(() => fx?.stop());
 
   const cases = [
-    { method: "clipboard", spoken: "Paste this dictation please." },
-    { method: "by_character", spoken: "Type this one, key by key!" },
+    // Pasted text reaches the field in one change, typed text a character at a time.
+    { method: "clipboard", spoken: "Paste this dictation please.", changes: (n) => n === 1 },
+    { method: "by_character", spoken: "Type this one, key by key!", changes: (n, text) => n >= text.length },
   ];
 
-  for (const { method, spoken } of cases) {
+  for (const { method, spoken, changes } of cases) {
     it(`inserts the formatted dictation with method "${method}", leaving the clipboard as it was`, async (t) => {
       if (!requireDesktop(t)) return;
       await session.window("settings");
@@ -73,6 +74,7 @@ describe("voice typing into another application", { concurrency: false }, () => 
         const events = (await overlay.events().catch(() => [])).map((e) => e.name);
         throw new Error(`${error.message}; field ${JSON.stringify(target.field)}; overlay events ${events}; stand-in ${JSON.stringify({ ...record, start: undefined })}; back end ${requests}; log:\n${logTail(home)}`);
       });
+      assert.ok(changes(target.fieldChanges.length, `${expected} `), `${target.fieldChanges.length} changes of the field`);
       await waitFor("the end-of-audio frame and the finished answer", () => {
         const record = recognition.sessions.find((s) => s.id === stream.id);
         return record.finalizeReceived && record.finishedSent;
