@@ -1,0 +1,55 @@
+#pragma once
+
+// Minisign keys and signatures, verified with libsodium (Ed25519).
+//
+// Public key text:  "untrusted comment: …\n" + base64("Ed" + key id (8) + key (32)) + "\n"
+// Signature text:   "untrusted comment: …\n" + base64(algorithm (2) + key id (8) + signature (64)) + "\n"
+//                   "trusted comment: …\n" + base64(global signature (64)) + "\n"
+// Algorithm "ED" signs the BLAKE2b-512 hash of the file, "Ed" the file itself. The global
+// signature signs the signature followed by the trusted comment's text, so an edited comment
+// fails as surely as an edited file.
+
+#include <sys/base/result.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell::facilities::minisign {
+
+struct PublicKey {
+    std::array<std::uint8_t, 8> key_id {};
+    std::array<std::uint8_t, 32> key {};
+};
+
+struct Signature {
+    bool prehashed { true };
+    std::array<std::uint8_t, 8> key_id {};
+    std::array<std::uint8_t, 64> signature {};
+    std::string trusted_comment;
+    std::array<std::uint8_t, 64> global_signature {};
+};
+
+quorel::Result<PublicKey> parse_public_key(std::string_view text);
+quorel::Result<Signature> parse_signature(std::string_view text);
+
+// Feeds the signed file chunk by chunk; keeps the file itself only for the legacy algorithm.
+class Verifier {
+public:
+    // The signature says which algorithm, and so whether the file must be kept whole.
+    explicit Verifier(Signature const&);
+    ~Verifier();
+    void update(std::uint8_t const* data, std::size_t size);
+    // Refusals: "the update was signed with another key", "the update's signature does not
+    // verify", "the update's trusted comment does not verify".
+    quorel::Result<void> verify(PublicKey const&, Signature const&);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace shell::facilities::minisign
