@@ -69,7 +69,7 @@ std::string_view trim_blanks(std::string_view s)
     return s;
 }
 
-// Digits only, with an overflow check: a number past 2^64-1 makes the spec malformed.
+// Digits only, with an overflow check: a number past 2^64-1 makes the range malformed.
 std::optional<std::uint64_t> parse_position(std::string_view s)
 {
     s = trim_blanks(s);

@@ -8,7 +8,7 @@
 // the ports they name.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startBackend } from "../fakes/backend/server.mjs";
@@ -86,12 +86,32 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
 
   const ready = (t) => requireDesktop(t);
 
-  it("signs in through the browser and the deep link", async (t) => {
-    if (!ready(t)) return;
+  // A later launch of the program with `args`; it hands them over and ends.
+  const launch = (args) =>
+    new Promise((resolve, reject) => {
+      const child = spawn(process.env.QUOREL_BINARY, args, { env: home.env, cwd: home.root, stdio: ["ignore", "ignore", "pipe"] });
+      let stderr = "";
+      child.stderr.on("data", (chunk) => (stderr += chunk));
+      const timer = setTimeout(() => child.kill("SIGKILL"), 20000);
+      child.once("error", reject);
+      child.once("exit", (status) => {
+        clearTimeout(timer);
+        resolve({ status, stderr });
+      });
+    });
+
+  // Plays the browser for one sign-in: the authorize page answers with the redirect, which a
+  // second launch of the program hands to the running one.
+  const signIn = async () => {
+    const opened = openedUrls().length;
     await waitFor("the sign-in screen", async () => (await pageText(session)).includes("Get started with Quorel"));
     await clickButton(session, "Sign in with Quorel account");
 
-    const authorize = await waitFor("the authorize URL handed to the browser", () => openedUrls().find((u) => u.includes("/o/authorize/")));
+    const authorize = await waitFor("the authorize URL handed to the browser", () =>
+      openedUrls()
+        .slice(opened)
+        .find((u) => u.includes("/o/authorize/")),
+    );
     const url = new URL(authorize);
     assert.equal(url.origin, `http://127.0.0.1:${GLOBAL_PORT}`);
     assert.equal(url.searchParams.get("code_challenge_method"), "S256");
@@ -100,10 +120,14 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
     const redirect = answer.headers.get("location");
     assert.match(redirect, /^quorel:\/\/auth-redirect\?code=/);
 
-    const second = spawnSync(process.env.QUOREL_BINARY, [redirect], { env: home.env, cwd: home.root, timeout: 20000, encoding: "utf8" });
+    const second = await launch([redirect]);
     assert.equal(second.status, 0, `second launch: ${second.stderr}`);
-
     await waitFor("the sign-in screen to go", async () => !(await pageText(session)).includes("Get started with Quorel"));
+  };
+
+  it("signs in through the browser and the deep link", async (t) => {
+    if (!ready(t)) return;
+    await signIn();
     assert.deepEqual(tokenGrants(), ["authorization_code"]);
     const info = backend.requests.filter((r) => r.path === "/api/v1/user/info").at(-1);
     assert.equal(info.status, 200);
@@ -138,6 +162,34 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
     if (!ready(t)) return;
     await fetch(`http://127.0.0.1:${GLOBAL_PORT}/__admin/tokens/revoke`, { method: "POST" });
     await restart();
+    await waitFor("the sign-in screen", async () => (await pageText(session)).includes("Get started with Quorel"));
+    for (const key of SESSION_KEYS) {
+      assert.deepEqual(await session.invoke("secure_store_get", { key }), { ok: null }, key);
+    }
+  });
+
+  it("signs out from the account menu and forgets the stored session", async (t) => {
+    if (!ready(t)) return;
+    // A user who has been through the onboarding lands on the main layout with its account menu.
+    const { ok: rid } = await session.invoke("plugin:store|load", { path: "u1-settings.json", autoSave: false });
+    assert.deepEqual(await session.invoke("plugin:store|set", { rid, key: "isOnboarding", value: false }), { ok: null });
+    assert.deepEqual(await session.invoke("plugin:store|save", { rid }), { ok: null });
+    await signIn();
+    assert.deepEqual(await session.invoke("secure_store_get", { key: "selected_organization_id" }), { ok: "org-personal" });
+    const opened = await waitFor("the account menu", () =>
+      session.execute(`
+        const account = document.querySelector('button[aria-label="Account"]');
+        if (account) account.click();
+        return !!account;`),
+    );
+    assert.ok(opened);
+    // Menu entries act on the press.
+    await waitFor("the Logout entry", () =>
+      session.execute(`
+        const item = [...document.querySelectorAll('[role="menuitem"]')].find((e) => e.innerText.trim() === "Logout");
+        if (item) item.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+        return !!item;`),
+    );
     await waitFor("the sign-in screen", async () => (await pageText(session)).includes("Get started with Quorel"));
     for (const key of SESSION_KEYS) {
       assert.deepEqual(await session.invoke("secure_store_get", { key }), { ok: null }, key);

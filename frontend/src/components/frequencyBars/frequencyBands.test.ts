@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bandMagnitudes, barRects, loudness, pcm16Samples, playbackBandRanges, rmsLevel, SpectrumState, speechBandRanges } from "./spectrum";
+import { bandMagnitudes, barRects, loudness, pcm16Samples, playbackBandRanges, rmsLevel, SpectrumState, speechBandRanges } from "./frequencyBands";
 
 /** A chunk of `ms` of a sine at `hz`, as the native side sends it (byte values). */
 function sineChunk(hz: number, amplitude: number, samples = 1600): number[] {

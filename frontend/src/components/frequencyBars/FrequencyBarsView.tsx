@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { listen } from "../../platform/bridge";
 import { IpcEvent } from "../../platform/ipc";
 import { palette } from "../../utils/palette";
-import { drawSpectrumBars, SpectrumState, speechBandRanges } from "./spectrum";
+import { drawSpectrumBars, SpectrumState, speechBandRanges } from "./frequencyBands";
 
 const HIDE_AFTER_MS = 300;
 const COMPACT_WIDTH = 60;
