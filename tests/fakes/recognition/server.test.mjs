@@ -248,6 +248,9 @@ describe("scripted faults", () => {
     const record = standIn.sessions.at(-1);
     await waitFor(() => record.finalizeReceived, "the end-of-audio frame to arrive");
     assert.equal(record.audio.ms, 600);
+    // The last progress before the stall may still be on its way to the client.
+    await client.waitMessage((m) => m.total_audio_proc_ms === 100, "the progress before the stall");
+    assert.equal(record.messagesSent, 1);
     assert.deepEqual(
       client.messages.map((m) => m.total_audio_proc_ms),
       [100],
