@@ -2,7 +2,10 @@
 // both stand-ins answering at once: N dictations (50 by default) pasted (or typed) into the GTK
 // text target. Prints the median and 95th percentile of the whole and of its parts:
 //   finalize    release → the formatting request reaching the back-end stand-in (the end-of-audio
-//               frame, the recognition stand-in's last tokens and `finished`, the usage log)
+//               frame, the recognition stand-in's last tokens and `finished`, the usage log), of
+//               which
+//     release   release → "recording_stopped" in the overlay (the native side sees the keys go up
+//               and stops the microphone)
 //   formatting  that request → "transcription_finished" in the overlay (the answer, the finish
 //               command, the history save)
 //   insertion   "transcription_finished" → the whole text in the field (paste or typing, and the
@@ -47,14 +50,24 @@ try {
     await waitFor("the dictation in the field", () => target.field === expected);
     const inField = target.fieldChangedAt;
     const format = await waitFor("the formatting request", () => backend.requests.slice(requestsBefore).find((r) => r.path === "/api/v1/llm/smart-format"));
-    const finished = await waitFor("transcription_finished", async () => (await overlay.events()).find((e) => e.name === "transcription_finished"));
-    rows.push({ total: inField - releasedAt, finalize: format.time - releasedAt, formatting: finished.at - format.time, insertion: inField - finished.at });
+    const events = await waitFor("transcription_finished", async () => {
+      const all = await overlay.events();
+      return all.some((e) => e.name === "transcription_finished") && all;
+    });
+    const at = (name) => events.find((e) => e.name === name).at;
+    rows.push({
+      total: inField - releasedAt,
+      finalize: format.time - releasedAt,
+      release: at("recording_stopped") - releasedAt,
+      formatting: at("transcription_finished") - format.time,
+      insertion: inField - at("transcription_finished"),
+    });
     // The next press only starts once the program has restored the clipboard and settled.
     await waitFor("the dictation's session to close", () => recognition.sessions.find((s) => s.id === sessionsBefore + 1)?.closedBy);
   }
   console.log(`${count} dictations, insertion by ${method}, stand-ins answering at once`);
   console.log("part         median    p95   (ms)");
-  for (const part of ["total", "finalize", "formatting", "insertion"]) {
+  for (const part of ["total", "finalize", "release", "formatting", "insertion"]) {
     const sorted = rows.map((r) => r[part]).sort((a, b) => a - b);
     console.log(`${part.padEnd(11)} ${String(percentile(sorted, 50)).padStart(7)} ${String(percentile(sorted, 95)).padStart(6)}`);
   }
