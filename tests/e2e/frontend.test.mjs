@@ -82,6 +82,7 @@ describe("the front end in the real program", { concurrency: false }, () => {
     if (stored.length) {
       for (const key of SESSION_KEYS) await session.invoke("secure_store_delete", { key });
       await session.close();
+      reports.received.length = 0;
       home.remove();
       home = privateHome();
       session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
