@@ -3,6 +3,7 @@
 #include <src/commands/audio/recording_files.h>
 
 #include <shell/app_handle.h>
+#include <sys/base/fd.h>
 #include <sys/base/log.h>
 
 #include <algorithm>
@@ -88,25 +89,6 @@ std::optional<std::uint64_t> parse_position(std::string_view s)
 }
 
 quorel::Error io_error(int error_number) { return quorel::make_error(std::strerror(error_number)); }
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    Fd(Fd const&) = delete;
-    Fd& operator=(Fd const&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The page fetches recordings from its own origin (app://localhost), so the webview applies CORS
 // to this scheme: without the header a 404, 416 or 500 reaches the page as a network error
@@ -237,7 +219,7 @@ quorel::Result<shell::SchemeResponse> get_stream_response(std::filesystem::path 
     LOG.info("Found file: {} (extension: {})", quorel::log::debug_path(*found), extension);
 
     // O_NONBLOCK: a FIFO with a recording's name must not hold the main thread in open().
-    Fd file(::open(found->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    quorel::Fd file(::open(found->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0)
         return io_error(errno);
     struct stat st { };

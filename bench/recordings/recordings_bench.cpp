@@ -55,7 +55,7 @@ void bench_pipeline(char const* label, bool system_audio)
     ctx.resampler->value = logic::SafeResampler::create(RATE).release_value();
     ctx.system_audio = std::make_shared<logic::SystemAudioSlot>();
     ctx.silence = std::make_shared<std::atomic<bool>>(false);
-    ctx.outbox = logic::ChunkOutbox::create(app);
+    ctx.outbox = logic::make_stream_audio_outbox(app);
     ctx.channels = CHANNELS;
     auto queue = std::make_shared<quorel_lib::platform::SystemAudioQueue>();
     if (system_audio)

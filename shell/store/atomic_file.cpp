@@ -1,5 +1,6 @@
 #include <shell/store/atomic_file.h>
 
+#include <sys/base/fd.h>
 #include <sys/base/log.h>
 
 #include <atomic>
@@ -38,32 +39,6 @@ quorel::Result<void> create_folders(std::filesystem::path const& dir, mode_t mod
     }
     return {};
 }
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    Fd(Fd const&) = delete;
-    Fd& operator=(Fd const&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    // Closes now and reports the error close gives (a delayed write error on some file systems).
-    int close()
-    {
-        int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd;
-};
 
 FileIdentity from_stat(struct stat const& st)
 {
@@ -107,7 +82,7 @@ quorel::Result<FileIdentity> write_file_atomically(std::filesystem::path const& 
     }
     if (fd < 0)
         return os_error("cannot write", path, EEXIST);
-    Fd file(fd);
+    quorel::Fd file(fd);
 
     auto fail = [&](int error_number) -> quorel::Result<FileIdentity> {
         ::unlink(temp.c_str());

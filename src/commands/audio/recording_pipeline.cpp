@@ -11,9 +11,6 @@ namespace quorel_lib::commands::audio::logic {
 
 namespace {
 
-// Buffers kept for reuse so the audio thread does not allocate a new chunk every 100 ms.
-constexpr std::size_t SPARE_BUFFERS = 4;
-constexpr std::size_t SPARE_CAPACITY = 4 * CHUNK_SAMPLES;
 // Samples written are handed to the file once this many are buffered (20 ms).
 constexpr std::size_t WRITE_THROUGH_SAMPLES = 320;
 
@@ -135,58 +132,11 @@ void on_stream_error(std::string const& message)
     RECORDINGS_LOG.error("an error occurred on stream: {}", message);
 }
 
-std::shared_ptr<ChunkOutbox> ChunkOutbox::create(shell::AppHandle& app)
+std::shared_ptr<ChunkOutbox> make_stream_audio_outbox(shell::AppHandle& app)
 {
-    return std::shared_ptr<ChunkOutbox>(new ChunkOutbox(app));
-}
-
-ChunkOutbox::ChunkOutbox(shell::AppHandle& app)
-    : m_app(app)
-{
-    m_ready.reserve(16);
-    m_spares.resize(SPARE_BUFFERS);
-    for (auto& spare : m_spares)
-        spare.reserve(SPARE_CAPACITY);
-}
-
-void ChunkOutbox::post(std::vector<std::int16_t>& pending)
-{
-    bool first;
-    {
-        std::lock_guard lock(m_mutex);
-        first = m_ready.empty();
-        m_ready.push_back(std::move(pending));
-        pending = {};
-        if (!m_spares.empty()) {
-            pending = std::move(m_spares.back());
-            m_spares.pop_back();
-        }
-    }
-    // One wake-up per batch: a drain already queued will find this chunk too.
-    if (first)
-        m_app.post_to_main([self = shared_from_this()] { self->drain(); });
-}
-
-void ChunkOutbox::drain()
-{
-    std::lock_guard drain_lock(m_drain_mutex);
-    std::vector<std::vector<std::int16_t>> ready;
-    {
-        std::lock_guard lock(m_mutex);
-        ready.swap(m_ready);
-        m_ready.reserve(16);
-    }
-    for (auto& chunk : ready) {
-        if (auto sent = m_app.emit("stream_audio", audio_chunk_json(chunk)); !sent)
-            RECORDINGS_LOG.error("Failed to emit stream_audio: {}", sent.error().message);
-    }
-    std::lock_guard lock(m_mutex);
-    for (auto& chunk : ready) {
-        if (m_spares.size() >= SPARE_BUFFERS)
-            break;
-        chunk.clear();
-        m_spares.push_back(std::move(chunk));
-    }
+    return ChunkOutbox::create(app, "stream_audio", [](std::string const& message) {
+        RECORDINGS_LOG.error("Failed to emit stream_audio: {}", message);
+    });
 }
 
 void send_remainder(shell::AppHandle& app, ChunkOutbox* outbox, PendingSlot& pending, RemainderOf of)

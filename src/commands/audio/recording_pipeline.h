@@ -11,7 +11,9 @@
 // the queue itself is try-locked. Chunks are handed to a ChunkOutbox; the JSON is built and the
 // event emitted on the main loop.
 
+#include <src/commands/audio/chunk_outbox.h>
 #include <src/commands/audio/resampler.h>
+#include <src/commands/audio/sample_conversion.h>
 #include <src/commands/audio/wav_writer.h>
 #include <src/platform/linux/system_audio.h>
 
@@ -42,32 +44,9 @@ using ResamplerSlot = Slot<std::unique_ptr<SafeResampler>>;
 using PendingSlot = Slot<std::vector<std::int16_t>>;
 using SystemAudioSlot = Slot<std::shared_ptr<platform::SystemAudioQueue>>;
 
-// The pending chunk is sent once it holds this many samples (100 ms at 16 kHz).
-inline constexpr std::size_t CHUNK_SAMPLES = 1600;
-
-// Hands chunks from the audio thread to the main loop, in order, and emits them there as
-// "stream_audio". Shared by the stream's callback and the session.
-class ChunkOutbox : public std::enable_shared_from_this<ChunkOutbox> {
-public:
-    static std::shared_ptr<ChunkOutbox> create(shell::AppHandle&);
-
-    // Audio thread. Takes the samples of `pending` (which is left empty, with room reserved from
-    // a recycled buffer when one is free) and has the main loop emit them.
-    void post(std::vector<std::int16_t>& pending);
-
-    // Main thread (or a command). Emits every chunk posted so far, oldest first; a failure is
-    // logged as "Failed to emit stream_audio: {}".
-    void drain();
-
-private:
-    explicit ChunkOutbox(shell::AppHandle& app);
-
-    shell::AppHandle& m_app;
-    std::mutex m_drain_mutex; // one drain at a time keeps the order of emissions
-    std::mutex m_mutex; // held only to move buffers in or out
-    std::vector<std::vector<std::int16_t>> m_ready;
-    std::vector<std::vector<std::int16_t>> m_spares;
-};
+// The recording's outbox: chunks go out as "stream_audio"; a failure is logged as
+// "Failed to emit stream_audio: {}".
+std::shared_ptr<ChunkOutbox> make_stream_audio_outbox(shell::AppHandle&);
 
 // What a stream's callback holds; bound once when the stream opens.
 struct CallbackContext {
@@ -79,13 +58,7 @@ struct CallbackContext {
     std::shared_ptr<ChunkOutbox> outbox;
     std::uint16_t channels { 1 };
 
-    // Working buffers of the audio thread; they grow to the largest buffer seen, then stay.
-    struct Scratch {
-        std::vector<float> floats;
-        std::vector<float> mono;
-        std::vector<float> converted;
-        std::vector<std::int16_t> samples;
-    } scratch;
+    StreamScratch scratch;
 };
 
 // The data callback, one variant per sample format; `samples` are interleaved.

@@ -153,7 +153,7 @@ quorel::Result<SegmentStream> begin_segment(shell::AppHandle& app, RecordingStat
     context->resampler = state.resampler;
     context->system_audio = state.system_audio_buffer;
     context->silence = state.disable_mic;
-    context->outbox = ChunkOutbox::create(app);
+    context->outbox = make_stream_audio_outbox(app);
     context->channels = config.channels;
     auto outbox = context->outbox;
 

@@ -48,6 +48,15 @@ inline std::int16_t float_to_recording_sample(float s)
 // With one channel (or none) the input is copied as it is.
 void average_channels(std::span<float const> interleaved, std::uint16_t channels, std::vector<float>& out);
 
+// Working buffers of an input stream's callback (audio thread) for the conversions above; they
+// grow to the largest buffer seen, then stay.
+struct StreamScratch {
+    std::vector<float> floats;
+    std::vector<float> mono;
+    std::vector<float> converted;
+    std::vector<std::int16_t> samples;
+};
+
 // The payload of "stream_audio" and "stream_dictation_audio": each sample as two bytes, low byte
 // first, as a JSON array of numbers 0..255.
 nlohmann::json audio_chunk_json(std::span<std::int16_t const> samples);

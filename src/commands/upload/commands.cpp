@@ -1,5 +1,6 @@
 #include <src/commands/upload/commands.h>
 
+#include <sys/base/fd.h>
 #include <sys/base/log.h>
 
 #include <algorithm>
@@ -42,35 +43,12 @@ std::string lower(std::string_view s)
     return out;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    Fd(Fd&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Fd(Fd const&) = delete;
-    Fd& operator=(Fd const&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // The file part's bytes: read in chunks of at most CHUNK_BYTES, each counted and reported on the
 // channel right after it was read and before the HTTP client gets it. Never reads past the size
 // measured when the upload began, so the declared length always holds.
 class ChunkedFile {
 public:
-    ChunkedFile(Fd file, shell::Channel channel, std::uint64_t size, TransferStats stats)
+    ChunkedFile(quorel::Fd file, shell::Channel channel, std::uint64_t size, TransferStats stats)
         : m_file(std::move(file))
         , m_channel(std::move(channel))
         , m_size(size)
@@ -108,7 +86,7 @@ private:
         m_channel.send(message);
     }
 
-    Fd m_file;
+    quorel::Fd m_file;
     shell::Channel m_channel;
     std::uint64_t m_size;
     std::uint64_t m_read { 0 };
@@ -117,7 +95,7 @@ private:
 };
 
 // Turns the opened file into the streamed body of the file part, with a fresh rate window.
-std::unique_ptr<ChunkedFile> file_to_body(Fd file, shell::Channel channel, std::uint64_t size)
+std::unique_ptr<ChunkedFile> file_to_body(quorel::Fd file, shell::Channel channel, std::uint64_t size)
 {
     return std::make_unique<ChunkedFile>(std::move(file), std::move(channel), size, TransferStats(TransferStats::Clock::now()));
 }
@@ -283,7 +261,7 @@ quorel::Result<std::string> upload(std::string const& url, std::string const& fi
     shell::Channel on_progress)
 {
     // O_NONBLOCK only for the open itself, so a FIFO at the path cannot hold the task there.
-    Fd file(::open(file_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    quorel::Fd file(::open(file_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0)
         return io_error(std::strerror(errno));
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);

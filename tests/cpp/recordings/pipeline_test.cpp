@@ -29,7 +29,7 @@ struct Pipeline {
         ctx.resampler->value = logic::SafeResampler::create(rate).release_value();
         ctx.system_audio = std::make_shared<logic::SystemAudioSlot>();
         ctx.silence = std::make_shared<std::atomic<bool>>(false);
-        ctx.outbox = logic::ChunkOutbox::create(app);
+        ctx.outbox = logic::make_stream_audio_outbox(app);
         ctx.channels = channels;
     }
 

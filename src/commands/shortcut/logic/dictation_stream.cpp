@@ -15,11 +15,7 @@ namespace {
 
 constexpr quorel::log::Logger LOG { "quorel_lib::commands::shortcut::logic" };
 
-// The pending buffer is sent once it holds this many samples (100 ms at 16 kHz).
-constexpr std::size_t CHUNK_SAMPLES = 1600;
-// Recycled chunk buffers, so the audio thread does not allocate a new one every 100 ms.
-constexpr std::size_t SPARE_BUFFERS = 4;
-constexpr std::size_t SPARE_CAPACITY = 4 * CHUNK_SAMPLES;
+using commands::audio::logic::CHUNK_SAMPLES;
 
 // Everything after the conversion to float; the variants share it. Audio thread.
 void process_floats(DictationCallbackContext& ctx)
@@ -106,7 +102,9 @@ quorel::Result<void> activate_stream(shell::AppHandle& app, RecordingState& stat
     context->is_active = state.is_active;
     context->resampler = state.resampler;
     context->sample_buffer = state.sample_buffer;
-    context->outbox = DictationOutbox::create(app);
+    context->outbox = commands::audio::logic::ChunkOutbox::create(app, "stream_dictation_audio", [](std::string const& message) {
+        LOG.error("Failed to emit stream_dictation_audio: {}", quorel::log::debug_string(message));
+    });
     context->channels = config.channels;
     auto callback = make_data_callback(context, config.format);
     if (!callback)
@@ -134,72 +132,6 @@ quorel::Result<void> activate_stream(shell::AppHandle& app, RecordingState& stat
 }
 
 } // namespace
-
-std::shared_ptr<DictationOutbox> DictationOutbox::create(shell::AppHandle& app)
-{
-    return std::shared_ptr<DictationOutbox>(new DictationOutbox(app));
-}
-
-DictationOutbox::DictationOutbox(shell::AppHandle& app)
-    : m_app(app)
-{
-    m_ready.reserve(16);
-    m_spares.resize(SPARE_BUFFERS);
-    for (auto& spare : m_spares)
-        spare.reserve(SPARE_CAPACITY);
-}
-
-void DictationOutbox::post(std::vector<std::int16_t>& pending)
-{
-    bool first;
-    {
-        std::lock_guard lock(m_mutex);
-        first = m_ready.empty();
-        m_ready.push_back(std::move(pending));
-        pending = {};
-        if (!m_spares.empty()) {
-            pending = std::move(m_spares.back());
-            m_spares.pop_back();
-        }
-    }
-    // One wake-up per batch: a drain already queued finds this chunk too.
-    if (first)
-        m_app.post_to_main([self = shared_from_this()] { self->drain(); });
-}
-
-void DictationOutbox::drain()
-{
-    std::lock_guard drain_lock(m_drain_mutex);
-    std::vector<std::vector<std::int16_t>> ready;
-    bool closed;
-    {
-        std::lock_guard lock(m_mutex);
-        ready.swap(m_ready);
-        m_ready.reserve(16);
-        closed = m_closed;
-    }
-    if (!closed) {
-        for (auto& chunk : ready) {
-            if (auto sent = m_app.emit("stream_dictation_audio", commands::audio::logic::audio_chunk_json(chunk)); !sent)
-                LOG.error("Failed to emit stream_dictation_audio: {}", quorel::log::debug_string(sent.error().message));
-        }
-    }
-    std::lock_guard lock(m_mutex);
-    for (auto& chunk : ready) {
-        if (m_spares.size() >= SPARE_BUFFERS)
-            break;
-        chunk.clear();
-        m_spares.push_back(std::move(chunk));
-    }
-}
-
-void DictationOutbox::close()
-{
-    std::lock_guard drain_lock(m_drain_mutex);
-    std::lock_guard lock(m_mutex);
-    m_closed = true;
-    m_ready.clear();
-}
 
 void emit_dictation_stream(DictationCallbackContext& ctx, std::span<std::int8_t const> samples)
 {

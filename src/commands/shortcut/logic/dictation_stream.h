@@ -9,7 +9,9 @@
 // on the audio thread, where it only try-locks and hands full chunks to the main loop, which
 // builds their JSON and emits them in order.
 
+#include <src/commands/audio/chunk_outbox.h>
 #include <src/commands/audio/resampler.h>
+#include <src/commands/audio/sample_conversion.h>
 
 #include <shell/app_handle.h>
 #include <sys/audio/audio_host.h>
@@ -29,32 +31,6 @@ struct Slot {
     T value {};
 };
 
-// Full chunks on their way from the audio thread to the main loop, emitted there in order as
-// "stream_dictation_audio". One per stream; closed when the stream stops or is halted, after
-// which chunks still on their way are dropped.
-class DictationOutbox : public std::enable_shared_from_this<DictationOutbox> {
-public:
-    static std::shared_ptr<DictationOutbox> create(shell::AppHandle&);
-
-    // Audio thread, with the pending buffer's lock held. Takes the samples of `pending` (left
-    // empty, with room from a recycled buffer when one is free) and queues a drain on the main
-    // loop for the first chunk of a batch.
-    void post(std::vector<std::int16_t>& pending);
-    // Any thread. Emits every chunk posted so far, oldest first, unless closed.
-    void drain();
-    void close();
-
-private:
-    explicit DictationOutbox(shell::AppHandle&);
-
-    shell::AppHandle& m_app;
-    std::mutex m_drain_mutex; // one drain at a time keeps the emissions in order
-    std::mutex m_mutex;       // held only to move buffers in or out
-    bool m_closed { false };
-    std::vector<std::vector<std::int16_t>> m_ready;
-    std::vector<std::vector<std::int16_t>> m_spares;
-};
-
 using StreamSlot = Slot<std::unique_ptr<sys::audio::InputStream>>;
 using SampleBufferSlot = Slot<std::vector<std::int16_t>>;
 using ResamplerSlot = Slot<std::unique_ptr<commands::audio::logic::SafeResampler>>;
@@ -69,8 +45,9 @@ struct RecordingState {
     std::shared_ptr<ResamplerSlot> resampler = std::make_shared<ResamplerSlot>();
     // The stream's buffers are processed: set once it plays, cleared at a stop or halt.
     std::shared_ptr<std::atomic<bool>> is_active = std::make_shared<std::atomic<bool>>(false);
-    // The current stream's outbox.
-    std::shared_ptr<DictationOutbox> outbox;
+    // The current stream's outbox: chunks go out as "stream_dictation_audio". Closed when the
+    // stream stops or is halted, after which chunks still on their way are dropped.
+    std::shared_ptr<commands::audio::logic::ChunkOutbox> outbox;
 };
 
 // The dictation lock and its record. Created before first use, never destroyed.
@@ -81,15 +58,9 @@ struct DictationCallbackContext {
     std::shared_ptr<std::atomic<bool>> is_active;
     std::shared_ptr<ResamplerSlot> resampler;
     std::shared_ptr<SampleBufferSlot> sample_buffer;
-    std::shared_ptr<DictationOutbox> outbox;
+    std::shared_ptr<commands::audio::logic::ChunkOutbox> outbox;
     std::uint16_t channels { 1 };
-    // Working buffers of the audio thread: they grow to the largest buffer seen, then stay.
-    struct Scratch {
-        std::vector<float> floats;
-        std::vector<float> mono;
-        std::vector<float> converted;
-        std::vector<std::int16_t> samples;
-    } scratch;
+    commands::audio::logic::StreamScratch scratch;
 };
 
 // The data callback, one variant per sample format; `samples` are interleaved.
