@@ -37,14 +37,32 @@ TEST_F(RaceTest, BuffersFromOtherThreadsWhilePauseSwitchAndStopRun)
                 ++accepted;
                 progress.notify_all();
             }
+            // Paces the producer (a real device delivers a buffer every few milliseconds) so the
+            // segment files stay small and a loaded machine still gets through the rounds.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::thread system([&] {
         while (!done) {
             if (auto stream = system_audio->last_stream())
                 (void)stream->deliver(std::vector<float>(160, 0.1f));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
+    // Joins the producers however the test ends, so a failed assertion reports instead of aborting.
+    struct Join {
+        std::atomic<bool>& done;
+        std::thread& a;
+        std::thread& b;
+        ~Join()
+        {
+            done = true;
+            if (a.joinable())
+                a.join();
+            if (b.joinable())
+                b.join();
+        }
+    } join_producers { done, microphone, system };
     auto wait_for_audio = [&](std::size_t at_least) {
         std::unique_lock lock(progress_mutex);
         return progress.wait_for(lock, std::chrono::seconds(30), [&] { return accepted >= at_least; });
