@@ -9,45 +9,13 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { startBackend } from "../fakes/backend/server.mjs";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { startSession } from "./lib/webdriver.mjs";
+import { BACKEND_PORTS, clickButton, installRecordingBrowser, pageText, SESSION_KEYS } from "./lib/session.mjs";
 import { waitFor } from "./lib/wait.mjs";
 
-const SESSION_KEYS = ["auth_access_token", "auth_refresh_token", "auth_expires_at", "selected_organization_id", "user_id"];
-const GLOBAL_PORT = 47801;
-const REGIONAL_PORT = 47802;
-// A browser that only writes down what it is asked to open.
-function installRecordingBrowser(home) {
-  const urls = join(home.root, "opened-urls");
-  const script = join(home.root, "record-url");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${urls}'\n`);
-  chmodSync(script, 0o755);
-  const applications = join(home.env.XDG_DATA_HOME, "applications");
-  mkdirSync(applications, { recursive: true });
-  writeFileSync(
-    join(applications, "e2e-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=E2E browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\nNoDisplay=true\n`,
-  );
-  const handlers = "x-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\ntext/html=e2e-browser.desktop\n";
-  writeFileSync(join(home.env.XDG_CONFIG_HOME, "mimeapps.list"), `[Default Applications]\n${handlers}`);
-  home.env.BROWSER = script;
-  return () => (existsSync(urls) ? readFileSync(urls, "utf8").split("\n").filter(Boolean) : []);
-}
-
-const pageText = (session) => session.execute("return document.body ? document.body.innerText : '';");
-
-async function clickButton(session, text) {
-  const clicked = await session.execute(
-    `const b = [...document.querySelectorAll("button")].find((e) => e.innerText.trim() === arguments[0]);
-     if (b) b.click();
-     return !!b;`,
-    text,
-  );
-  assert.ok(clicked, `no button "${text}"`);
-}
+const GLOBAL_PORT = BACKEND_PORTS.global;
 
 describe("sign-in against the back-end stand-in", { concurrency: false }, () => {
   let backend;
@@ -68,7 +36,7 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
 
   before(async (t) => {
     if (!requireDesktop(t)) return;
-    backend = await startBackend({ ports: { global: GLOBAL_PORT, regional: REGIONAL_PORT } });
+    backend = await startBackend({ ports: BACKEND_PORTS });
     home = privateHome();
     openedUrls = installRecordingBrowser(home);
     await start();

@@ -2,6 +2,7 @@
 // microphone and another into the system output both end up in the merged file. Runs inside
 // scripts/with-desktop; skipped elsewhere.
 
+#include "../audio_pulse/desktop_support.h"
 #include "../recordings/wav_bytes.h"
 
 #include <src/commands/audio/recording_commands.h>
@@ -25,41 +26,6 @@ namespace fs = std::filesystem;
 using namespace recordings_test;
 
 namespace {
-
-// Plays a sine tone into a sink with pacat until destroyed.
-class Tone {
-public:
-    Tone(std::string const& sink, double frequency, fs::path const& dir)
-        : m_file(dir / ("tone-" + std::to_string(static_cast<int>(frequency)) + ".raw"))
-    {
-        constexpr int RATE = 48'000;
-        std::ofstream out(m_file, std::ios::binary);
-        for (int i = 0; i < 20 * RATE; ++i) {
-            float v = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * frequency * i / RATE));
-            out.write(reinterpret_cast<char const*>(&v), sizeof v);
-        }
-        out.close();
-        std::vector<std::string> args { "pacat", "--playback", "--device=" + sink, "--format=float32le", "--rate=48000", "--channels=1",
-            "--latency-msec=30", m_file.string() };
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(::posix_spawnp(&m_pid, "pacat", nullptr, nullptr, argv.data(), environ), 0);
-    }
-    ~Tone()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-
-private:
-    fs::path m_file;
-    pid_t m_pid { -1 };
-};
 
 // The strength of one frequency in a 16 kHz signal (Goertzel), relative to full scale.
 double strength(std::vector<std::int16_t> const& samples, double frequency)
@@ -95,8 +61,8 @@ TEST(RecordingPulse, MicrophoneAndSystemAudioReachTheMergedFile)
         return all;
     };
     {
-        Tone mic("micsink", 440, root);
-        Tone system("sysout", 1500, root);
+        quorel::testing::Tone mic("micsink", 440, 0.4, 20, root);
+        quorel::testing::Tone system("sysout", 1500, 0.4, 20, root);
         // Until half a second of the stream holds both tones: the microphone's, and the system's
         // mixed in at 0.6.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -3,6 +3,7 @@
 // replaces snippets, has the back end format it in the user's style, and hands it to the native
 // finish command. Runs in the "overlay" window only, one per page; everything on the page's
 // event loop. Never logs dictated text.
+import type { IpcCommandArgs } from "../../platform/ipc";
 import type { SttCallbacks, SttClientConfiguration } from "../stt/SttWebSocketService";
 import { joinTokenTexts, statusOfState, type SttContext, type SttServerMessage, type SttStatus, type SttToken } from "../stt/types";
 import { replaceSnippets, type SnippetLike } from "./replaceSnippets";
@@ -25,20 +26,7 @@ export interface DictationSettings {
   textInsertionMethod?: string;
 }
 
-export interface FinishArgs {
-  text: string;
-  original_text: string;
-  text_style: string;
-  color: string;
-  duration_ms: number;
-  restyled: boolean;
-  organization_id: string;
-  restore_clipboard: boolean;
-  text_insertion_method: "clipboard" | "by_character";
-  languages: string;
-  target_app: string;
-  translated: boolean;
-}
+export type FinishArgs = IpcCommandArgs["finish_transcription"];
 
 export interface SmartFormatRequest {
   organization_id: string;
