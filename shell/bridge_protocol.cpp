@@ -1,4 +1,5 @@
 #include <shell/bridge_protocol.h>
+#include <sys/base/json_depth.h>
 
 #include <glib.h>
 
@@ -31,6 +32,8 @@ quorel::Result<Bytes> decode_base64(std::string const& text)
 
 quorel::Result<BridgeMessage> parse_bridge_message(std::string_view text)
 {
+    if (!quorel::json::text_within_depth(text))
+        return quorel::make_error("invalid message: " + quorel::json::too_deep_error());
     auto json = nlohmann::ordered_json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return quorel::make_error("invalid message: not a JSON object");

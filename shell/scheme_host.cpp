@@ -5,6 +5,7 @@
 #include <shell/main_thread.h>
 #include <sys/base/log.h>
 
+#include <gio/gunixinputstream.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -159,6 +160,14 @@ private:
             return;
         }
         auto file_body = std::get<FileBody>(response.body);
+        if (file_body.fd && file_body.fd->get() >= 0) {
+            // The descriptor the handler checked; reads of a regular file run on GIO's threads.
+            GInputStream* stream = g_unix_input_stream_new(file_body.fd->release(), TRUE);
+            answer(request, response, stream, static_cast<gint64>(file_body.length));
+            g_object_unref(stream);
+            g_object_unref(request);
+            return;
+        }
         GFile* file = g_file_new_for_path(file_body.path.c_str());
         auto* open = new FileOpen { request, std::move(response), file_body.length };
         g_file_read_async(file, G_PRIORITY_DEFAULT, nullptr,

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace quorel_lib::commands::audio::logic {
 
@@ -47,13 +51,32 @@ bool is_unsupported_container(std::string ext)
 quorel::Result<void> copy_recording(shell::AppHandle& app, std::string const& id, std::string const& dest_path)
 {
     QUOREL_TRY(fs::path dir, get_recordings_dir(app));
-    auto found = find_recording(dir, id);
-    if (!found)
+    QUOREL_TRY(auto source, open_recording(dir, id));
+    if (!source)
         return quorel::make_error("Recording not found");
-    std::error_code ec;
-    fs::copy_file(*found, dest_path, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        return quorel::make_error(ec.message());
+    quorel::Fd dest(::open(dest_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
+    if (dest.get() < 0)
+        return quorel::make_error(std::strerror(errno));
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+        auto n = ::read(source->fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return quorel::make_error(std::strerror(errno));
+        if (n == 0)
+            break;
+        for (ssize_t written = 0; written < n;) {
+            auto w = ::write(dest.get(), buffer.data() + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return quorel::make_error(std::strerror(errno));
+            written += w;
+        }
+    }
+    if (dest.close() != 0)
+        return quorel::make_error(std::strerror(errno));
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 namespace logic = quorel_lib::commands::audio::logic;
 namespace fs = std::filesystem;
@@ -58,6 +59,20 @@ TEST_F(FileOps, CopyAndDelete)
     app.missing_data_dir = true;
     EXPECT_EQ(logic::delete_recording(app, "abc").error().message, "unknown path");
     EXPECT_EQ(logic::copy_recording(app, "abc", dest.string()).error().message, "unknown path");
+}
+
+// A link or a FIFO planted under a recording's name is refused, not followed or waited on.
+TEST_F(FileOps, CopyServesOnlyRegularFilesOfTheFolder)
+{
+    fs::create_symlink("/etc/passwd", dir / "linked.wav");
+    ASSERT_EQ(::mkfifo((dir / "piped.wav").c_str(), 0600), 0);
+    for (auto id : { "linked", "piped" }) {
+        auto dest = root / (std::string(id) + "-export.wav");
+        auto copied = logic::copy_recording(app, id, dest.string());
+        ASSERT_FALSE(copied.ok()) << id;
+        EXPECT_EQ(copied.error().message, "not a regular file") << id;
+        EXPECT_FALSE(fs::exists(dest)) << id;
+    }
 }
 
 TEST_F(FileOps, RenameStaysInsideTheRecordingsFolder)
