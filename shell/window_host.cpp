@@ -332,7 +332,7 @@ WindowHost::WindowHost(Delegate& delegate, Context const& context, AppPaths cons
 
 WindowHost::~WindowHost() = default;
 
-void WindowHost::register_app_scheme(AssetTable const* assets) { shell::register_app_scheme(m_web_context, assets); }
+void WindowHost::register_app_scheme(AssetTable const* assets) { shell::register_app_scheme(m_web_context, assets, m_context.content_security_policy); }
 
 void WindowHost::register_scheme(std::string const& scheme, SchemeHandler handler)
 {

@@ -1,6 +1,6 @@
 #include <src/platform/permissions.h>
 
-#include <utility>
+#include <initializer_list>
 
 namespace quorel_lib::platform {
 
@@ -46,11 +46,15 @@ std::string input_control_refusal(InputSession const& session)
         return session.wayland ? "this is a Wayland session without an X server, and Wayland lets no program read or type keys for others"
                                : "no X display could be opened";
     std::string missing;
-    for (auto [offered, name] : { std::pair { session.xtest, "XTEST" }, { session.xinput2, "XInput 2" }, { session.record, "RECORD" } }) {
-        if (offered)
+    struct Extension {
+        bool offered;
+        char const* name;
+    };
+    for (auto const& extension : { Extension { session.xtest, "XTEST" }, Extension { session.xinput2, "XInput 2" }, Extension { session.record, "RECORD" } }) {
+        if (extension.offered)
             continue;
         missing += missing.empty() ? "" : ", ";
-        missing += name;
+        missing += extension.name;
     }
     if (missing.empty())
         return {};

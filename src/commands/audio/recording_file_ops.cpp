@@ -1,5 +1,6 @@
 #include <src/commands/audio/recording_file_ops.h>
 
+#include <src/commands/audio/media_duration.h>
 #include <src/commands/audio/recording_files.h>
 #include <src/commands/audio/recordings_log.h>
 
@@ -154,8 +155,12 @@ quorel::Result<double> get_audio_duration(std::string const& file_path)
     SNDFILE* file = sf_open(file_path.c_str(), SFM_READ, &info);
     if (!file) {
         std::string error = sf_strerror(nullptr);
-        if (auto ext = extension_of(fs::path(file_path)); ext && is_unsupported_container(*ext) && ::access(file_path.c_str(), R_OK) == 0)
+        if (auto ext = extension_of(fs::path(file_path)); ext && is_unsupported_container(*ext) && ::access(file_path.c_str(), R_OK) == 0) {
+            // The containers the upload dialog offers beyond libsndfile's: GStreamer reads them.
+            if (auto duration = discover_duration_ms(file_path))
+                return duration;
             return quorel::make_error("Unsupported audio format: " + *ext);
+        }
         return quorel::make_error(error);
     }
     sf_close(file);

@@ -375,7 +375,7 @@ TEST(Wiring, StalledUploadsDelayNoFileWrite)
     std::vector<std::unique_ptr<Call>> writes;
     for (int i = 0; i < 5; ++i) {
         writes.push_back(std::make_unique<Call>());
-        Json args { { "path", (dir / ("out" + std::to_string(i) + ".txt")).string() }, { "contents", { 'o', 'k' } } };
+        Json args { { "path", (dir / ("out" + std::to_string(i) + ".txt")).string() }, { "contents", { 111, 107 } } };
         auto call = writes.back()->make("write_file", args, app);
         ASSERT_TRUE(dispatch_command(call));
     }

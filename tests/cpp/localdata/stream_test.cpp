@@ -2,6 +2,7 @@
 #include <support/fake_app_handle.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace streaming = quorel_lib::streaming;
