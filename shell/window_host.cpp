@@ -203,10 +203,71 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 
 void on_composited_changed(GdkScreen*, gpointer data) { update_floating_shape(window_of(data)); }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+// The navigation rule lets frames load about:blank and about:srcdoc, and WebKit's policy request
+// does not say which frame navigates; the window itself (its main frame) only ever shows our
+// origin, so a page that sends its own window elsewhere is taken back to the app's start page.
+void keep_main_frame_on_our_origin(WebKitWebView* view, HostedWindow& window)
 {
+    char const* uri = webkit_web_view_get_uri(view);
+    if (!uri || !*uri || is_app_origin(uri))
+        return;
+    LOG.warn("window {} refused to load {}", window.label, address_for_log(uri));
+    auto path = window.config.url.starts_with("/") ? window.config.url : "/" + window.config.url;
+    webkit_web_view_load_uri(view, (std::string(APP_ORIGIN) + path).c_str());
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+{
+    if (event == WEBKIT_LOAD_COMMITTED)
+        keep_main_frame_on_our_origin(view, window_of(data));
     if (event == WEBKIT_LOAD_FINISHED)
         window_of(data).host->first_load_done(window_of(data).serial);
+}
+
+// True for a page of our origin in one of our windows.
+bool shows_our_origin(WebKitWebView* view)
+{
+    char const* uri = webkit_web_view_get_uri(view);
+    return uri && is_app_origin(uri);
+}
+
+// Our pages may use the microphone (dictation, meetings): an audio-only capture request from our
+// origin is allowed. Everything else is refused: cameras, the screen, location, notifications,
+// any other origin.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data)
+{
+    bool allow = false;
+    char const* what = "a permission";
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        allow = webkit_user_media_permission_is_for_audio_device(media) && !webkit_user_media_permission_is_for_video_device(media)
+            && !webkit_user_media_permission_is_for_display_device(media) && shows_our_origin(view);
+        what = "media capture";
+    } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        // The names of the capture devices, which the microphone choice shows.
+        allow = shows_our_origin(view);
+        what = "device names";
+    }
+    if (allow) {
+        webkit_permission_request_allow(request);
+    } else {
+        LOG.warn("window {} refused {} to its page", window_of(data).label, what);
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+// Answered at once, so a check never waits (a hidden window cannot show a prompt): the
+// microphone is granted to our origin, everything else denied.
+gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer)
+{
+    std::string_view name = webkit_permission_state_query_get_name(query);
+    WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+    char const* protocol = origin ? webkit_security_origin_get_protocol(origin) : nullptr;
+    char const* host = origin ? webkit_security_origin_get_host(origin) : nullptr;
+    bool const ours = protocol && host && APP_ORIGIN == std::string(protocol) + "://" + host && webkit_security_origin_get_port(origin) == 0;
+    webkit_permission_state_query_finish(query, ours && name == "microphone" ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
 }
 
 // A page that takes longer than this no longer holds back the next window's page.
@@ -253,6 +314,7 @@ WindowHost::WindowHost(Delegate& delegate, Context const& context, AppPaths cons
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     m_web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    m_bridge_key = new_bridge_key();
 
     if (m_automation) {
         webkit_web_context_set_automation_allowed(m_web_context, TRUE);
@@ -270,7 +332,7 @@ WindowHost::WindowHost(Delegate& delegate, Context const& context, AppPaths cons
 
 WindowHost::~WindowHost() = default;
 
-void WindowHost::register_app_scheme(AssetTable const* assets) { shell::register_app_scheme(m_web_context, assets); }
+void WindowHost::register_app_scheme(AssetTable const* assets) { shell::register_app_scheme(m_web_context, assets, m_context.content_security_policy); }
 
 void WindowHost::register_scheme(std::string const& scheme, SchemeHandler handler)
 {
@@ -333,7 +395,7 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     hw.content = content;
-    auto script_text = bridge_script_for(m_bridge_source, config.label);
+    auto script_text = bridge_script_for(m_bridge_source, config.label, m_bridge_key);
     WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -341,8 +403,9 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     g_signal_connect(content, "script-message-with-reply-received::quorel", G_CALLBACK(on_script_message), &hw);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorel", nullptr);
 
+    // Media streams: the page records the microphone (answered by on_permission_request).
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", config.devtools ? TRUE : FALSE,
-        "enable-back-forward-navigation-gestures", FALSE, nullptr);
+        "enable-back-forward-navigation-gestures", FALSE, "enable-media-stream", TRUE, nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "user-content-manager", content,
         "settings", settings, "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
@@ -355,6 +418,8 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     g_signal_connect(view, "create", G_CALLBACK(on_create), &hw);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &hw);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &hw);
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &hw);
+    g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), &hw);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &hw);

@@ -78,6 +78,8 @@ public:
     void destroy(HostedWindow&);
 
     WebKitWebContext* web_context() const { return m_web_context; }
+    // The key the bridge script of our pages' top frames sends with every message.
+    std::string const& bridge_key() const { return m_bridge_key; }
     Delegate& delegate() { return m_delegate; }
 
     // The first load of the window with this serial has finished (or given up).
@@ -93,6 +95,7 @@ private:
     Context const& m_context;
     bool m_automation;
     std::string m_bridge_source;
+    std::string m_bridge_key;
     WebKitWebContext* m_web_context { nullptr };
     std::vector<std::unique_ptr<HostedWindow>> m_windows;
     std::uint64_t m_next_serial { 1 };

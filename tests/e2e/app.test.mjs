@@ -63,6 +63,26 @@ describe("the program's windows", { concurrency: false }, () => {
     assert.match(unknownFacility.err, /nothing/);
   });
 
+  it("holds its pages to their content security policy", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    await session.execute(`
+      window.__violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => window.__violations.push(e.effectiveDirective));
+      const script = document.createElement("script");
+      script.textContent = "window.__inlineRan = true;";
+      document.head.appendChild(script);
+      window.__foreign = "pending";
+      fetch("http://127.0.0.1:9/foreign").then(() => { window.__foreign = "answered"; }, () => { window.__foreign = "refused"; });
+      return true;`);
+    const seen = await waitFor("both violations to be reported", async () => {
+      const state = await session.execute("return { violations: window.__violations, inlineRan: window.__inlineRan === true, foreign: window.__foreign };");
+      return state.violations.some((v) => v.startsWith("script-src")) && state.violations.includes("connect-src") && state.foreign !== "pending" ? state : null;
+    });
+    assert.equal(seen.inlineRan, false);
+    assert.equal(seen.foreign, "refused");
+  });
+
   it("rejects a call with a missing argument naming the command and the key", async (t) => {
     if (!requireDesktop(t)) return;
     await session.window("settings");
