@@ -26,12 +26,15 @@ import { isLightColor } from "../../utils/color";
 import { palette } from "../../utils/palette";
 import { addMessage, liveText, noLiveTokens, type LiveTokens } from "./liveText";
 import { overlayWarning } from "./overlayWarnings";
+import { useDrawnArea } from "./useDrawnArea";
 
 export const SHOW_TEXT_AFTER_MS = 2000;
 export const NO_AUDIO_AFTER_MS = 3000;
 const BORDER_GREY = palette.neutral.grey;
 const WARNING_RED = palette.error[500];
 const EASE = { duration: 0.2, ease: "easeOut" } as const;
+// After the end of a dictation, the drawn area is cleared once the fade-out has surely run.
+const FADE_OUT_MS = 400;
 
 // One controller per page, whatever React does with the view (it may mount twice).
 let pageController: DictationController | undefined;
@@ -65,9 +68,11 @@ function useWindowEvent<T>(event: string, handler: (payload: T) => void): void {
   }, [event]);
 }
 
-function Bubble({ border, children }: { border: string; children: ReactNode }) {
+function Bubble({ border, onShown, children }: { border: string; onShown: () => void; children: ReactNode }) {
   return (
     <m.div
+      data-drawn
+      onAnimationComplete={onShown}
       initial={{ opacity: 0, y: 0, x: "-50%" }}
       animate={{ opacity: 1, y: -164, x: "-50%" }}
       exit={{ opacity: 0, y: 0, x: "-50%" }}
@@ -135,6 +140,8 @@ export default function OverlayView() {
   const { hasMicPermission } = usePermissions();
   const { isViewer } = useOrganizationRole();
   const { styles } = useTextStyles();
+  const root = useRef<HTMLDivElement>(null);
+  const { measure } = useDrawnArea(root, active, FADE_OUT_MS);
 
   useEffect(() => {
     startPageController();
@@ -205,13 +212,13 @@ export default function OverlayView() {
 
   return (
     <LazyMotion features={domAnimation}>
-      <Box data-testid="overlay" style={{ position: "fixed", inset: 0, pointerEvents: "none", overflow: "hidden", fontSize: "0.75rem", background: "transparent" }}>
+      <Box ref={root} data-testid="overlay" style={{ position: "fixed", inset: 0, pointerEvents: "none", overflow: "hidden", fontSize: "0.75rem", background: "transparent" }}>
         <VisuallyHidden>
           <h1>Voice typing overlay</h1>
         </VisuallyHidden>
         <AnimatePresence>
           {active && warning && (
-            <Bubble key={`warning-${warning.key}`} border={WARNING_RED}>
+            <Bubble key={`warning-${warning.key}`} border={WARNING_RED} onShown={measure}>
               <span role="alert" style={{ color: WARNING_RED }}>
                 <strong>{warning.title}</strong>
                 <br />
@@ -220,7 +227,7 @@ export default function OverlayView() {
             </Bubble>
           )}
           {active && !warning && showText && text && (
-            <Bubble key="live-text" border={BORDER_GREY}>
+            <Bubble key="live-text" border={BORDER_GREY} onShown={measure}>
               <span data-testid="live-text">{text}</span>
             </Bubble>
           )}
@@ -229,6 +236,8 @@ export default function OverlayView() {
         <m.div
           data-testid="overlay-pill"
           data-active={active}
+          data-drawn
+          onAnimationComplete={measure}
           initial={false}
           animate={{ opacity: active ? 1 : 0, y: active ? -120 : 0, x: "-50%" }}
           transition={EASE}
@@ -257,11 +266,13 @@ export default function OverlayView() {
               <IconLanguage data-testid="language-icon" size={10} color={palette.primary[500]} />
             </Dot>
           )}
-          <SpectrumBars height={36} />
+          <SpectrumBars height={36} live={active} />
           {status === "processing" && <Loader data-testid="processing" size={16} />}
         </m.div>
 
         <m.div
+          data-drawn
+          onAnimationComplete={measure}
           initial={false}
           animate={{ opacity: active ? 1 : 0, y: active ? -94 : 0, x: "-50%" }}
           transition={EASE}
