@@ -22,6 +22,7 @@ it("tells analytics the organization switched to", async () => {
     state: { user: { info: userInfo([personal, team]), selectedOrganizationId: "o1", isOnboarding: false, isTalveraOnboarding: false, isTranslatorOnboarding: false, isVoiceTypingOnboarding: false } },
   });
   fireEvent.click(screen.getByRole("button", { name: /Mine/ }));
-  await act(async () => fireEvent.click(await screen.findByRole("menuitem", { name: "Team" })));
+  const teamItem = await screen.findByRole("menuitem", { name: "Team" });
+  await act(async () => fireEvent.click(teamItem));
   expect(vi.mocked(trackEvent).mock.calls).toEqual([["organization_change", { organizationId: "o2", membership: team }]]);
 });

@@ -33,8 +33,6 @@ export const NO_AUDIO_AFTER_MS = 3000;
 const BORDER_GREY = palette.neutral.grey;
 const WARNING_RED = palette.error[500];
 const EASE = { duration: 0.2, ease: "easeOut" } as const;
-// After the end of a dictation, the drawn area is cleared once the fade-out has surely run.
-const FADE_OUT_MS = 400;
 
 // One controller per page, whatever React does with the view (it may mount twice).
 let pageController: DictationController | undefined;
@@ -141,7 +139,7 @@ export default function OverlayView() {
   const { isViewer } = useOrganizationRole();
   const { styles } = useTextStyles();
   const root = useRef<HTMLDivElement>(null);
-  const { measure } = useDrawnArea(root, active, FADE_OUT_MS);
+  const { measure } = useDrawnArea(root, active);
 
   useEffect(() => {
     startPageController();
