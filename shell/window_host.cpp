@@ -46,9 +46,11 @@ void close_request(HostedWindow& window)
 }
 
 // An undecorated, transparent floating window without a compositor would paint its transparent
-// parts black over the whole screen. Then its bounding shape is emptied: it stays mapped (its
-// page keeps running and the window reports as shown) but covers nothing. With a compositor
-// the shape is the whole window again.
+// parts black over the whole screen. Then its bounding shape is what the page reports it draws
+// (the pill and its text while a dictation runs; that part is opaque anyway) and empty
+// otherwise: the window stays mapped (its page keeps running and the window reports as shown)
+// but covers only what it shows. With a compositor the shape is the whole window again. The
+// input shape is separate: a click-through window stays click-through either way.
 void update_floating_shape(HostedWindow& window)
 {
     if (!window.floating || !window.config.transparent)
@@ -57,12 +59,19 @@ void update_floating_shape(HostedWindow& window)
     bool see_through = gdk_screen_is_composited(screen) && gtk_widget_get_visual(window.window) == gdk_screen_get_rgba_visual(screen);
     if (see_through) {
         gtk_widget_shape_combine_region(window.window, nullptr);
-    } else {
-        cairo_region_t* empty = cairo_region_create();
-        gtk_widget_shape_combine_region(window.window, empty);
-        cairo_region_destroy(empty);
+        return;
     }
+    cairo_region_t* shape = cairo_region_create();
+    if (window.drawn_area) {
+        cairo_rectangle_int_t const area { window.drawn_area->x, window.drawn_area->y, window.drawn_area->width, window.drawn_area->height };
+        cairo_region_union_rectangle(shape, &area);
+    }
+    gtk_widget_shape_combine_region(window.window, shape);
+    cairo_region_destroy(shape);
 }
+
+// The hosted window a GTK window belongs to, for calls that only have the widget.
+constexpr char const* HOSTED_WINDOW_KEY = "quorel-hosted-window";
 
 void cover_primary_monitor(GtkWindow* window)
 {
@@ -356,6 +365,7 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
 
     GtkWidget* window = gtk_window_new(hw.floating ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     hw.window = window;
+    g_object_set_data(G_OBJECT(window), HOSTED_WINDOW_KEY, &hw);
     auto* gtk_window = GTK_WINDOW(window);
     gtk_window_set_title(gtk_window, config.title.c_str());
     gtk_window_set_decorated(gtk_window, config.decorations);
@@ -558,10 +568,23 @@ void WindowHost::destroy(HostedWindow& window)
     g_signal_handlers_disconnect_by_data(owned->view, owned.get());
     g_signal_handlers_disconnect_by_data(owned->window, owned.get());
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(owned->window), owned.get());
+    g_object_set_data(G_OBJECT(owned->window), HOSTED_WINDOW_KEY, nullptr);
     gtk_widget_destroy(owned->window);
     g_object_unref(owned->content);
     WindowEvent event { WindowEventKind::Destroyed };
     m_delegate.window_event(*owned, event);
+}
+
+bool set_drawn_area(GtkWidget* window, std::optional<WindowArea> area)
+{
+    auto* hosted = window ? static_cast<HostedWindow*>(g_object_get_data(G_OBJECT(window), HOSTED_WINDOW_KEY)) : nullptr;
+    if (!hosted)
+        return false;
+    if (area && (area->width <= 0 || area->height <= 0))
+        area.reset();
+    hosted->drawn_area = area;
+    update_floating_shape(*hosted);
+    return true;
 }
 
 } // namespace shell

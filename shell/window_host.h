@@ -8,9 +8,11 @@
 #include <shell/application.h>
 #include <shell/context.h>
 #include <shell/uri_scheme.h>
+#include <shell/window_shape.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,8 @@ struct HostedWindow {
     // entry, never focused): the Linux form of a non-activating panel.
     bool floating { false };
     bool click_through { false };
+    // What the page reported it draws (see window_shape.h).
+    std::optional<WindowArea> drawn_area;
     WindowHost* host { nullptr };
     int x { 0 }, y { 0 }, width { 0 }, height { 0 };
 };

@@ -41,7 +41,8 @@ shell::WindowConfig overlay_window()
 {
     shell::WindowConfig w;
     w.label = "overlay";
-    w.url = "/";
+    // Its own small page: the dictation overlay without the settings screens.
+    w.url = "/overlay.html";
     w.title = "Recording";
     w.width = 5000;
     w.height = 5000;

@@ -43,12 +43,19 @@ describe("the program's windows", { concurrency: false }, () => {
             secure: window.isSecureContext,
             rendered: !!root && root.childElementCount > 0,
             moduleScripts: document.querySelectorAll('script[type="module"]').length,
+            loaded: performance.getEntriesByType("resource").map((entry) => new URL(entry.name).pathname),
           };`);
         return state.rendered ? state : null;
       });
       assert.match(page.href, /^app:\/\/localhost\//);
       assert.equal(page.secure, true);
       assert.ok(page.moduleScripts >= 1, "the page loads its bundle as a module script");
+      if (label === "overlay") {
+        // Its own small entry: the dictation overlay, never the settings screens.
+        assert.match(page.href, /\/overlay\.html$/);
+        const screens = page.loaded.filter((path) => /\/(RoutedApp|SettingsPage|LoginScreen|VoiceTypingHome)-/.test(path));
+        assert.deepEqual(screens, [], `the overlay loaded ${page.loaded.join(", ")}`);
+      }
     });
   }
 

@@ -24,6 +24,18 @@ export function smartFormat(body) {
   const prompt = typeof body.custom_prompt === "string" && body.custom_prompt.trim() ? `: ${body.custom_prompt.trim()}` : "";
   return `[${style}${prompt}] ${body.text.trim()}`;
 }
+
+/**
+ * The formatting `make run` answers with, so what lands in the user's applications reads like a
+ * plain style's result: single spaces, a capital first letter and a closing full stop when the
+ * text ends without punctuation. No model runs here, so every style formats the same way.
+ */
+export function plainFormat(body) {
+  const text = body.text.trim().replace(/\s+/g, " ");
+  if (!text) return "";
+  const capitalised = text[0].toLocaleUpperCase() + text.slice(1);
+  return /[.!?…:;,)"'»]$/u.test(capitalised) ? capitalised : `${capitalised}.`;
+}
 const isMember = (user, orgId) => user.memberships.some((m) => m.organization_id === orgId);
 const need = (body, key) => (body && typeof body === "object" && body[key] !== undefined ? null : badRequest(`${key} is required`));
 
@@ -402,7 +414,10 @@ export const ROUTES = [
     method: "POST",
     path: "/api/v1/llm/smart-format",
     auth: true,
-    handle: ({ body }) => (typeof body?.text === "string" ? ok({ formatted_text: smartFormat(body) }) : badRequest("text is required")),
+    handle: ({ body, config }) =>
+      typeof body?.text === "string"
+        ? ok({ formatted_text: config.formatting === "plain" ? plainFormat(body) : smartFormat(body) })
+        : badRequest("text is required"),
   },
   {
     origin: "regional",

@@ -4,6 +4,7 @@
 // tests drive through an admin interface under "/__admin/" on either port.
 //
 //   node tests/fakes/backend/server.mjs [--global-port 47801] [--regional-port 47802] [--data file.json] [--quiet]
+//                                    [--formatting tagged|plain]
 //
 // Ports also come from QUOREL_FAKE_BACKEND_GLOBAL_PORT / QUOREL_FAKE_BACKEND_REGIONAL_PORT; 0
 // picks a free port. The line "fake backend ready global=URL regional=URL" on standard output
@@ -276,13 +277,16 @@ async function main() {
       "regional-port": { type: "string" },
       data: { type: "string" },
       quiet: { type: "boolean", default: false },
+      formatting: { type: "string", default: "tagged" },
     },
   });
+  if (!["tagged", "plain"].includes(values.formatting)) throw new Error(`--formatting must be "tagged" or "plain", not "${values.formatting}"`);
   const port = (flag, env, fallback) => Number(values[flag] ?? process.env[env] ?? fallback);
   const data = values.data ? JSON.parse(readFileSync(values.data, "utf8")) : undefined;
   const backend = await startBackend({
     data,
     quiet: values.quiet,
+    config: { formatting: values.formatting },
     ports: {
       global: port("global-port", "QUOREL_FAKE_BACKEND_GLOBAL_PORT", 47801),
       regional: port("regional-port", "QUOREL_FAKE_BACKEND_REGIONAL_PORT", 47802),
