@@ -59,8 +59,16 @@ export function receiveMultipart(req, boundary, openFile) {
       if (part.stream) {
         part.size += bytes.length;
         if (!part.stream.write(bytes)) {
+          // Wait for the disk; a part that ends meanwhile finishes instead of draining.
+          const stream = part.stream;
           req.pause();
-          part.stream.once("drain", () => req.resume());
+          const go = () => {
+            stream.off("drain", go);
+            stream.off("finish", go);
+            req.resume();
+          };
+          stream.on("drain", go);
+          stream.on("finish", go);
         }
       } else {
         fieldSize += bytes.length;
