@@ -43,7 +43,7 @@ export function pageRecordingDeps(): RecordingDeps {
     logUsage: (body) => run(appStore.dispatch(regionalApi.endpoints.logUsage.initiate({ ...body, organization_id: body.organization_id ?? "" }))),
     uploadToBucket,
     triggerAsyncTranscription,
-    openAudioFile: async () => (await openDialog({ multiple: false, filters: [{ name: "Audio", extensions: AUDIO_FILE_EXTENSIONS }] }))?.[0] ?? null,
+    openAudioFile: async () => (await openDialog({ title: "Choose an audio file", multiple: false, filters: [{ name: "Audio", extensions: AUDIO_FILE_EXTENSIONS }] }))?.[0] ?? null,
     notifyError,
     now: () => Date.now(),
     randomId: () => crypto.randomUUID().toLowerCase(),

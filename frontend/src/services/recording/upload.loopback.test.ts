@@ -79,6 +79,9 @@ beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 
+type StoredRecord = { id: string; async_transcription_status: string; tokens: Array<{ text: string }> };
+const storedRecord = (id: string) => (backend.current!.data as { transcriptions: StoredRecord[] }).transcriptions.find((t) => t.id === id)!;
+
 async function newRecord(): Promise<string> {
   const answer = await appStore
     .dispatch(regionalApi.endpoints.saveTranscription.initiate({ organization_id: "org-personal", name: "Recording-x", tokens: [], parameters: {}, transcription_started_at: "", transcription_finished_at: "", transcription_type: "transcription", duration_ms: null, session_id: "S" }))
@@ -121,9 +124,9 @@ it("uploads with progress, triggers the final transcription with fresh headers, 
   const done = vi.fn();
   await waitForAsyncCompletion({ id, request: (x) => appStore.dispatch(regionalApi.endpoints.waitForAsyncTranscriptionCompleted.initiate(x)).unwrap(), onComplete: done, onError: vi.fn(), isActive: () => true });
   expect(done).toHaveBeenCalledOnce();
-  const record = fake.data.transcriptions.find((t: { id: string }) => t.id === id);
+  const record = storedRecord(id);
   expect(record.async_transcription_status).toBe("completed");
-  expect(record.tokens.map((t: { text: string }) => t.text).join("")).toBe("Final words here.");
+  expect(record.tokens.map((t) => t.text).join("")).toBe("Final words here.");
 });
 
 it.each([
@@ -150,7 +153,7 @@ it("asks again 5 s after each 408, does not log them as errors, and calls nothin
   let polls = 0;
   const request = async (x: string) => {
     polls++;
-    if (polls === 3) backend.current!.data.transcriptions.find((t: { id: string }) => t.id === x).async_transcription_status = "completed";
+    if (polls === 3) storedRecord(x).async_transcription_status = "completed";
     return appStore.dispatch(regionalApi.endpoints.waitForAsyncTranscriptionCompleted.initiate(x)).unwrap();
   };
   await waitForAsyncCompletion({ id, request, onComplete: done, onError: vi.fn(), isActive: () => true, delay: async (ms) => void delays.push(ms) });
