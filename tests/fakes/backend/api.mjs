@@ -4,11 +4,12 @@
 import { randomUUID } from "node:crypto";
 import { issueKey } from "../recognition/keys.mjs";
 import { badRequest, json, noContent, notFound, ok } from "./http.mjs";
+import { transcriptionJobRoutes } from "./transcriptionJobs.mjs";
 
 /**
  * @typedef {{
  *   user: any, data: any, config: any, query: URLSearchParams, params: Record<string, string>,
- *   body: any, origins: Record<string, string>,
+ *   body: any, origins: Record<string, string>, jobs: import("./transcriptionJobs.mjs").TranscriptionJobs,
  * }} Ctx
  * @typedef {{ origin: "global" | "regional", method: string, path: string, auth?: boolean, handle: (ctx: Ctx) => any }} Route
  */
@@ -390,13 +391,7 @@ export const ROUTES = [
       return ok({});
     }),
   },
-  {
-    origin: "regional",
-    method: "POST",
-    path: "/api/v1/transcriptions/:id/wait-for-async-transcription",
-    auth: true,
-    handle: withTranscription((t) => (t.async_transcription_status === "completed" ? ok({}) : json(408, { detail: "Not finished yet." }))),
-  },
+  ...transcriptionJobRoutes(withTranscription),
   {
     origin: "regional",
     method: "POST",
@@ -436,9 +431,6 @@ export const ROUTES = [
   declared("regional", "POST", "/api/v1/transcriptions/:id/async-transcription"),
   declared("regional", "POST", "/api/v1/transcriptions/:id/redo-async-transcription"),
   declared("regional", "POST", "/api/v1/transcriptions/:id/async-file-corrupted"),
-  declared("regional", "GET", "/api/v1/transcriptions/:id/presigned-upload"),
-  declared("regional", "POST", "/api/v1/transcriptions/:id/async-transcription-bucket"),
-  declared("regional", "POST", "/api/v1/transcriptions/:id/redo-async-transcription-bucket"),
   { origin: "regional", method: "GET", path: "/api/v1/transcriptions/:id/comments", auth: true, handle: () => ok({ comments: [] }) },
   declared("regional", "POST", "/api/v1/transcriptions/:id/comments"),
   declared("regional", "PUT", "/api/v1/transcriptions/:id/comments/:commentId"),
