@@ -96,8 +96,9 @@ export function buildExportPreview(
     if (!token.language) return null;
     return languageLabelFormat === "name" ? languageDisplayName(token.language) : token.language;
   };
-  const blocks: ExportPreviewBlock[] = [];
-  let current: (ExportPreviewBlock & { speaker: string | null }) | null = null;
+  type Block = ExportPreviewBlock & { speaker: string | null };
+  const blocks: Block[] = [];
+  let current: Block | null = null;
   for (const token of tokens) {
     const translation = token.translation_status === "translation";
     if (translationMode === null && translation) continue;
@@ -117,7 +118,7 @@ export function buildExportPreview(
       };
       blocks.push(current);
     }
-    const block = current as ExportPreviewBlock & { speaker: string | null };
+    const block = current as Block;
     if (joinsAsTranslation) {
       block.translationText = (block.translationText ?? "") + token.text;
       if (languageLabels && block.translationLanguageLabel === null) block.translationLanguageLabel = labelOf(token);
