@@ -5,6 +5,7 @@ import type { SttToken } from "../../services/api/types";
 import { renderWithApp } from "../../test/renderWithApp";
 import { speakerColors } from "../../utils/palette";
 import { AudioPlayerProvider } from "../audioPlayer/AudioPlayerProvider";
+import { useAudioPlayerContext } from "../audioPlayer/audioPlayerContext";
 import { LiveChunkText } from "./LiveChunkText";
 import { speakerLabelColor } from "./SpeakerBadge";
 import { StoredTranscriptView } from "./StoredTranscriptView";
@@ -81,5 +82,34 @@ describe("live blocks", () => {
     const pending = screen.getByText("two");
     expect(pending.style.opacity).toBe("0.6");
     expect(pending.previousElementSibling?.textContent).toBe("One");
+  });
+});
+
+describe("following the playback", () => {
+  function Controls() {
+    const { autoScrollEnabled, setIsPlaying } = useAudioPlayerContext();
+    return (
+      <>
+        <span data-testid="following">{String(autoScrollEnabled)}</span>
+        <button onClick={() => setIsPlaying(true)}>play</button>
+        <button onClick={() => setIsPlaying(false)}>pause</button>
+      </>
+    );
+  }
+
+  it("stops following on a wheel gesture and follows again on play or pause", () => {
+    renderWithApp(
+      <AudioPlayerProvider>
+        <div data-testid="scroller">
+          <StoredTranscriptView record={{ tokens: [{ text: "Hi", speaker: "1", start_ms: 0, end_ms: 100 }], speaker_names: {} }} />
+        </div>
+        <Controls />
+      </AudioPlayerProvider>,
+    );
+    fireEvent.click(screen.getByText("play"));
+    fireEvent.wheel(screen.getByTestId("scroller"));
+    expect(screen.getByTestId("following").textContent).toBe("false");
+    fireEvent.click(screen.getByText("pause"));
+    expect(screen.getByTestId("following").textContent).toBe("true");
   });
 });
