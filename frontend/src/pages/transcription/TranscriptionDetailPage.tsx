@@ -20,6 +20,7 @@ import { buildTranscriptCopyText } from "../../components/transcript/transcriptT
 import { MoveTranscriptionModal } from "../../components/transcriptions/MoveTranscriptionModal";
 import { useAnalytics } from "../../hooks/useAnalytics";
 import { useOrganizationRole } from "../../hooks/useOrganizationRole";
+import { useWaitForAsyncCompleted } from "../../hooks/useWaitForAsyncCompleted";
 import { writeText } from "../../platform/clipboard";
 import { invokeCommand, IpcCommand } from "../../platform/ipc";
 import { globalApi, useEditTagsMutation, useListProjectsQuery } from "../../services/api/globalApi";
@@ -27,7 +28,6 @@ import { regionalApi, useEditTranscriptionTagsMutation, useGetTranscriptionQuery
 import type { TranscriptionRecord } from "../../services/api/types";
 import { AnalyticsEvent } from "../../services/telemetry/analytics";
 import { reportUserActive } from "../../services/telemetry/userActive";
-import { useWaitForAsyncCompleted } from "../../services/transcriptions/asyncTranscription";
 import { useDeleteTranscription } from "../../services/transcriptions/deleteTranscription";
 import { clearAllAnalysisState } from "../../state/transcriptionAnalysisStore";
 import { formatDateTimeLabel } from "../../utils/formatDateTimeLabel";
@@ -80,7 +80,6 @@ function DetailContent({ mode }: { mode: DetailMode }) {
   const state = (location.state ?? {}) as { from?: string; path?: string };
   const back = { label: state.from ?? MODES[mode].label, path: state.path ?? MODES[mode].path };
   const organizationId = useAppSelector((s) => s.user.selectedOrganizationId);
-  const baseUrl = useAppSelector((s) => s.region.regionBaseUrl);
   const { isViewer } = useOrganizationRole();
   const { capture } = useAnalytics();
 
@@ -129,8 +128,8 @@ function DetailContent({ mode }: { mode: DetailMode }) {
   // started is not polled (it offers a retry instead).
   const waiting = useRef(new Set<string>());
   const { wait } = useWaitForAsyncCompleted({
-    onComplete: (done) => {
-      waiting.current.delete(done);
+    onComplete: () => {
+      waiting.current.clear();
       void refetch();
     },
     onError: (error) => {
@@ -143,7 +142,7 @@ function DetailContent({ mode }: { mode: DetailMode }) {
     (recordId: string) => {
       if (waiting.current.has(recordId)) return;
       waiting.current.add(recordId);
-      void wait({ id: recordId });
+      wait({ id: recordId });
     },
     [wait],
   );
@@ -257,7 +256,7 @@ function DetailContent({ mode }: { mode: DetailMode }) {
   const retry = async ({ languages, context }: RetryChoices) => {
     if (!record) return;
     try {
-      const outcome = await retryTranscription(baseUrl, record.id, retryParameters(record, languages, context));
+      const outcome = await retryTranscription(record.id, retryParameters(record, languages, context));
       if (outcome === "missing") {
         notifyError("Recording file not found.");
         return;

@@ -1,6 +1,7 @@
 // The edits of the detail page's dialogs as plain data: tag choices against the organization's
 // tags, speaker-name rows, and the parameters of a new server-side transcription.
 import type { Tag, TranscriptionRecord } from "../../services/api/types";
+import type { SttConfig } from "../../services/stt/types";
 
 export interface TagPlan {
   /** Ids and records of the chosen tags the organization already has. */
@@ -73,8 +74,8 @@ export function newTerms(input: string, terms: ReadonlyArray<string>): string[] 
  * Parameters of a new transcription of the kept recording: the dialog's languages and context,
  * and the record's own translation pair and speaker separation, which a retry must keep.
  */
-export function retryParameters(record: Pick<TranscriptionRecord, "parameters">, languages: string[], context: { text: string; terms: string[] }): Record<string, unknown> {
-  const kept = (record.parameters ?? {}) as Record<string, unknown>;
+export function retryParameters(record: Pick<TranscriptionRecord, "parameters">, languages: string[], context: { text: string; terms: string[] }): SttConfig {
+  const kept = (record.parameters ?? {}) as Pick<SttConfig, "translation" | "enable_speaker_diarization">;
   return {
     language_hints: languages,
     language_hints_strict: languages.length === 1,

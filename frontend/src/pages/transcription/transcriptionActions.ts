@@ -2,8 +2,9 @@
 // sending it for a new server-side transcription.
 import { save } from "../../platform/dialog";
 import { invokeCommand, IpcCommand } from "../../platform/ipc";
+import type { SttConfig } from "../../services/stt/types";
 import { sanitizeFileName } from "../../services/transcriptions/exportTranscript";
-import { triggerAsyncTranscription, uploadToBucket } from "../../services/transcriptions/asyncTranscription";
+import { triggerAsyncTranscription, uploadToBucket } from "../../services/recording/upload";
 
 export type AudioDownload = "saved" | "cancelled" | "missing";
 
@@ -20,10 +21,10 @@ export async function downloadRecording(id: string, name: string | null | undefi
 }
 
 /** Uploads the kept recording again and starts a new transcription with the parameters. */
-export async function retryTranscription(baseUrl: string, id: string, parameters: Record<string, unknown>): Promise<"started" | "missing"> {
+export async function retryTranscription(id: string, parameters: SttConfig): Promise<"started" | "missing"> {
   const path = await invokeCommand<string | null>(IpcCommand.GET_RECORDING, { id });
   if (!path) return "missing";
-  const objectKey = await uploadToBucket({ baseUrl, fileUri: path, id });
-  await triggerAsyncTranscription({ baseUrl, id, objectKey, parameters, uploadMode: "redoUploadAsync" });
+  const objectKey = await uploadToBucket({ fileUri: path, id, onProgress: () => {} });
+  await triggerAsyncTranscription({ id, objectKey, parameters, uploadMode: "redoUploadAsync" });
   return "started";
 }
