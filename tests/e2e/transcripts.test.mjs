@@ -157,7 +157,8 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     await clickText("button", "Plain text (.txt)");
     const dialog = await waitFor("the save dialog", () => windowsNamed("Save")[0]);
     execFileSync("xdotool", ["windowactivate", "--sync", dialog]);
-    execFileSync("xdotool", ["key", "--window", dialog, "ctrl+a"]);
+    // The name field starts with the proposed name, its stem selected: replace all of it.
+    execFileSync("xdotool", ["key", "ctrl+a"]);
     execFileSync("xdotool", ["type", "--delay", "5", target]);
     execFileSync("xdotool", ["key", "Return"]);
     await waitFor("the exported file", () => existsSync(target) && readFileSync(target).length > 0, { timeoutMs: 30000 });
