@@ -3,6 +3,7 @@
 // fixtures.mjs and return { status, body } (see http.mjs).
 import { randomUUID } from "node:crypto";
 import { issueKey } from "../recognition/keys.mjs";
+import { EXPORT_ROUTES } from "./export.mjs";
 import { badRequest, json, noContent, notFound, ok } from "./http.mjs";
 import { transcriptionJobRoutes } from "./transcriptionJobs.mjs";
 
@@ -426,7 +427,7 @@ export const ROUTES = [
       return ok({ terms, general: [] });
     },
   },
-  declared("regional", "POST", "/api/v1/transcriptions/:id/export"),
+  ...EXPORT_ROUTES,
   declared("regional", "POST", "/api/v1/transcriptions/:id/share-analysis/:analysisId"),
   declared("regional", "POST", "/api/v1/transcriptions/:id/async-transcription"),
   declared("regional", "POST", "/api/v1/transcriptions/:id/redo-async-transcription"),
