@@ -7,7 +7,7 @@ import { setIsTalveraOnboarding, setIsTranslatorOnboarding, setIsVoiceTypingOnbo
 
 export type Feature = "voiceTyping" | "talvera" | "translator";
 
-export const FEATURE_ONBOARDINGS: Record<Feature, { runningKey: string; doneKey: string; route: string; setFlag: typeof setIsVoiceTypingOnboarding }> = {
+export const FEATURE_ONBOARDINGS: Record<Feature, { runningKey: string; doneKey: string; route: string; setFlag: (value: boolean) => { type: string; payload: boolean } }> = {
   voiceTyping: { runningKey: "isVoiceTypingOnboarding", doneKey: "voiceTypingOnboarded", route: "/", setFlag: setIsVoiceTypingOnboarding },
   talvera: { runningKey: "isTalveraOnboarding", doneKey: "talveraOnboarded", route: "/transcribe", setFlag: setIsTalveraOnboarding },
   translator: { runningKey: "translatorOnboarding", doneKey: "translatorOnboarded", route: "/translate", setFlag: setIsTranslatorOnboarding },
