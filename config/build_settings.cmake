@@ -41,6 +41,8 @@ if(QUOREL_RELEASE_BUILD)
   endforeach()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/update_settings.cmake)
+
 if(QUOREL_RELEASE_BUILD)
   set(QUOREL_RELEASE_BUILD_BOOL true)
 else()

@@ -3,6 +3,8 @@
 #include <build_settings.h>
 #include <src/assets.h>
 
+#include <cstdlib>
+
 namespace quorel_lib::context {
 
 namespace {
@@ -61,7 +63,18 @@ shell::WindowConfig overlay_window()
 
 std::string update_endpoint()
 {
-    return std::string("https://") + quorel::build::UPDATE_HOST + "/update/quorel/quorel-desktop/{{target}}-{{arch}}/{{current_version}}";
+    return std::string(quorel::build::UPDATE_ORIGIN) + "/update/quorel/quorel-desktop/{{target}}-{{arch}}/{{current_version}}";
+}
+
+std::string updater_pubkey()
+{
+    // Outside release builds a key may come from the environment, so that a local build can
+    // install updates signed by a key made for the occasion (the end-to-end tests do).
+    if (!quorel::build::RELEASE_BUILD) {
+        if (char const* key = std::getenv("QUOREL_UPDATER_PUBKEY"); key && *key)
+            return key;
+    }
+    return quorel::build::UPDATER_PUBKEY;
 }
 
 shell::Context inner()
@@ -77,7 +90,7 @@ shell::Context inner()
                 { "active", true },
                 { "dialog", false },
                 { "endpoints", { update_endpoint() } },
-                { "pubkey", quorel::build::UPDATER_PUBKEY },
+                { "pubkey", updater_pubkey() },
                 { "windows", { { "installMode", "basicUi" } } },
             } },
         { "deep-link", { { "desktop", { { "schemes", { "quorel" } } } } } },

@@ -12,5 +12,7 @@ shell::Context inner();
 
 // The updater's feed address with its placeholders ({{target}}, {{arch}}, {{current_version}}).
 std::string update_endpoint();
+// The update signing key (base64 of the minisign public-key file); empty: updates are off.
+std::string updater_pubkey();
 
 } // namespace quorel_lib::context
