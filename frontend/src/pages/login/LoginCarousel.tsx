@@ -1,6 +1,6 @@
 // The slides of the sign-in screen's right half; they move on every 5 s unless the pointer rests
 // on them, and the dots below pick one.
-import { Box, Stack, Text, UnstyledButton } from "@mantine/core";
+import { Box, Image, Stack, Text, UnstyledButton } from "@mantine/core";
 import { LazyMotion, domAnimation, m } from "motion/react";
 import { useEffect, useState } from "react";
 import { LOGIN_SLIDES, SLIDE_INTERVAL_MS } from "./loginSlides";
@@ -16,7 +16,6 @@ export function LoginCarousel({ paused }: { paused: boolean }) {
   }, [index, paused]);
 
   const slide = LOGIN_SLIDES[index];
-  const Picture = slide.icon;
   return (
     <LazyMotion features={domAnimation}>
       <Stack h="100%" p={40} gap={24} justify="space-between" c="white">
@@ -29,7 +28,7 @@ export function LoginCarousel({ paused }: { paused: boolean }) {
           </Text>
         </Stack>
         <Box style={{ flex: 1, minHeight: 0, display: "flex", alignItems: "flex-start", justifyContent: "center" }}>
-          <Picture size={160} stroke={1} color="white" style={{ opacity: 0.9, maxWidth: "100%", maxHeight: "100%" }} aria-hidden />
+          <Image src={slide.picture} alt="" fit="contain" mah="100%" maw={420} />
         </Box>
         <Box style={{ display: "flex", gap: 8, justifyContent: "center" }}>
           {LOGIN_SLIDES.map((s, i) => (

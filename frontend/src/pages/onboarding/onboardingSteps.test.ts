@@ -25,7 +25,7 @@ describe("step order", () => {
     [4, false, 5],
     [4, true, 4],
     [6, false, 6],
-  ])("a stored step %p (macOS %s) shows step %i", (stored, mac, shown) => {
+  ])("a stored step %s (macOS %s) shows step %i", (stored, mac, shown) => {
     expect(clampStep(stored, mac)).toBe(shown);
   });
 });
