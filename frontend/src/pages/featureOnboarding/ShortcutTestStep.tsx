@@ -5,7 +5,7 @@ import { useState } from "react";
 import { OnboardingStepLayout } from "../../components/onboarding/OnboardingStepLayout";
 import { ShortcutKeycaps } from "../../components/ShortcutKeycaps";
 import { ChangeShortcutDialog } from "./ChangeShortcutDialog";
-import { ShortcutName } from "./ShortcutName";
+import { ShortcutKeys } from "../../components/ShortcutKeys";
 
 export function ShortcutTestStep({ onNext }: { onNext: () => void }) {
   const [changing, setChanging] = useState(false);
@@ -37,7 +37,7 @@ export function ShortcutTestStep({ onNext }: { onNext: () => void }) {
     >
       <Title order={2}>Press the keyboard shortcut to test it out.</Title>
       <Text>
-        We recommend the <ShortcutName /> key at the bottom left of the keyboard.
+        We recommend the <ShortcutKeys /> key at the bottom left of the keyboard.
       </Text>
       <ChangeShortcutDialog opened={changing} onClose={() => setChanging(false)} />
     </OnboardingStepLayout>

@@ -14,7 +14,7 @@ import { useShortcutPressed } from "../../hooks/useShortcutPressed";
 import { palette } from "../../utils/palette";
 import { DEMO_TABS, INITIAL_DEMO, demoButton, demoReducer, type DemoTab } from "./demoProgress";
 import { MockAppWindow } from "./MockAppWindow";
-import { ShortcutName } from "./ShortcutName";
+import { ShortcutKeys } from "../../components/ShortcutKeys";
 
 export const CONTACT = "Maya";
 
@@ -119,7 +119,7 @@ export function VoiceTypingDemoStep({ onFinish }: { onFinish: () => void }) {
     >
       <Title order={2}>Press the keyboard shortcut to use it live.</Title>
       <Text>
-        Hold down the <ShortcutName /> key, speak, and let go to insert spoken text.
+        Hold down the <ShortcutKeys /> key, speak, and let go to insert spoken text.
       </Text>
     </OnboardingStepLayout>
   );

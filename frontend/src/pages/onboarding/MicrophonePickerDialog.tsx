@@ -1,10 +1,10 @@
 // The onboarding's microphone choice: one card per input device, the chosen one with live bars.
 import { Card, Modal, Stack, Text, UnstyledButton } from "@mantine/core";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { AudioLevelBars } from "../../components/devices/AudioLevelBars";
 import { getAudioDevices, type AudioDevice } from "../../components/devices/audioDevices";
 import { useDeviceMonitor } from "../../components/devices/DeviceMonitorProvider";
-import { loadDesktopAppSettings } from "../../services/settings/desktopAppSettings";
+import { useDesktopSettings } from "../../hooks/useDesktopSettings";
 import { palette } from "../../utils/palette";
 import { initialChoice, pickerOrder } from "./microphoneChoice";
 
@@ -12,21 +12,24 @@ export function MicrophonePickerDialog({ opened, onClose }: { opened: boolean; o
   const { switchToDevice } = useDeviceMonitor();
   const [devices, setDevices] = useState<AudioDevice[]>([]);
   const [chosen, setChosen] = useState<string | null>(null);
+  const { settings, isLoaded } = useDesktopSettings();
+  // The stored choice as it is when the list arrives; later writes come from this dialog itself.
+  const stored = useRef(settings.selectedAudioInput);
+  stored.current = settings.selectedAudioInput;
 
   useEffect(() => {
-    if (!opened) return;
+    if (!opened || !isLoaded) return;
     let live = true;
-    (async () => {
-      const list = pickerOrder(await getAudioDevices());
-      const stored = (await loadDesktopAppSettings().catch(() => null))?.selectedAudioInput;
+    getAudioDevices().then((devices) => {
       if (!live) return;
+      const list = pickerOrder(devices);
       setDevices(list);
-      setChosen(initialChoice(list, stored));
-    })();
+      setChosen(initialChoice(list, stored.current));
+    });
     return () => {
       live = false;
     };
-  }, [opened]);
+  }, [opened, isLoaded]);
 
   const choose = (device: AudioDevice) => {
     setChosen(device.deviceId);
