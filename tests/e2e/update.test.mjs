@@ -6,7 +6,8 @@
 // does not match is refused and the copy stays as it was.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, copyFileSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, afterEach, before, describe, it } from "node:test";
 import { makeSigningKey, startUpdateFeed } from "../fakes/updates/server.mjs";
@@ -42,12 +43,15 @@ async function answerDialog(title) {
     const ids = windowsNamed(title);
     return ids.length ? ids : null;
   }, { timeoutMs: 30000 });
+  // A key press as the user makes it, in the focused dialog (GTK ignores sent events).
   execFileSync("xdotool", ["windowactivate", "--sync", id]);
-  execFileSync("xdotool", ["key", "--window", id, "Return"]);
+  execFileSync("xdotool", ["key", "Return"]);
 }
 
 describe("updates", { concurrency: false }, () => {
   let feed;
+  let reportServer;
+  const reports = [];
   let home;
   let session;
   let key;
@@ -55,6 +59,16 @@ describe("updates", { concurrency: false }, () => {
   before(async (t) => {
     if (!requireDesktop(t)) return;
     feed = await startUpdateFeed({ port: 47804 });
+    // The error-report address of the build: what the programs report lands here.
+    reportServer = createServer((req, res) => {
+      const chunks = [];
+      req.on("data", (c) => chunks.push(c));
+      req.on("end", () => {
+        reports.push(Buffer.concat(chunks).toString("latin1"));
+        res.end("{}");
+      });
+    });
+    await new Promise((resolve) => reportServer.listen(47805, "127.0.0.1", resolve));
   });
 
   afterEach(async () => {
@@ -63,7 +77,11 @@ describe("updates", { concurrency: false }, () => {
     home?.remove();
   });
 
-  after(() => feed?.close());
+  after(async () => {
+    await feed?.close();
+    reportServer?.closeAllConnections();
+    await new Promise((resolve) => (reportServer ? reportServer.close(resolve) : resolve()));
+  });
 
   // A private home with a copy of the program in it, trusting a key made for this run.
   async function start(answer) {
@@ -92,9 +110,15 @@ describe("updates", { concurrency: false }, () => {
     await waitFor("the start-up check", () => feed.checks().slice(run.checksBefore).some((c) => c.currentVersion === run.version));
     await answerDialog("Update Now!");
 
-    // The restarted program is the new build: it asks the feed as the new version.
-    await waitFor("a check from the new version", () => feed.checks().slice(run.checksBefore).some((c) => c.currentVersion === run.next), { timeoutMs: 60000 });
-    assert.ok(readFileSync(run.program).equals(run.nextBytes), "the program file is the new build");
+    // The restarted program runs from the installed file and is the new build: the error report
+    // it sends at start (no back end runs here) names the new release. (The feed check is not
+    // proof: the compiler writes the version of the program's identity into its code, which the
+    // stand-in build does not change.)
+    await waitFor("the new build installed", () => readFileSync(run.program).equals(run.nextBytes), { timeoutMs: 60000 });
+    await waitFor("an error report of the new release", () => reports.some((r) => r.includes(`quorel@${run.next}`)), { timeoutMs: 60000 }).catch((error) => {
+      const log = existsSync(home.logFile) ? readFileSync(home.logFile, "utf8").split("\n").filter((l) => /pdat|estart|report/.test(l)).slice(-12).join("\n") : "(no log)";
+      throw new Error(`${error.message}; reports: ${reports.length}; feed: ${JSON.stringify(feed.requests.map((r) => `${r.path} ${r.currentVersion}`))}; log:\n${log}`);
+    });
     assert.ok(feed.requests.some((r) => r.path === "/files/quorel-next"));
   });
 
