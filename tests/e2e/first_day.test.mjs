@@ -9,7 +9,7 @@ import { requireDesktop } from "./lib/env.mjs";
 import { clickButton, pageText } from "./lib/session.mjs";
 import { dictate, play, pressShortcut, releaseShortcut, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
 import { waitFor } from "./lib/wait.mjs";
-import { activeWindow, windowsNamed } from "./lib/x11.mjs";
+import { activeWindow, isViewable, windowsNamed } from "./lib/x11.mjs";
 
 const shows = async (session, text) => (await pageText(session)).includes(text);
 
@@ -35,10 +35,13 @@ const hasButton = (session, text) => session.execute(`return [...document.queryS
 
 // The main window in front, as a click on it would leave it: the demo's text is pasted there.
 async function focusMainWindow() {
-  const [id] = windowsNamed("Quorel");
-  assert.ok(id, "the main window");
-  execFileSync("xdotool", ["windowactivate", "--sync", id]);
-  await waitFor("the main window to be active", () => activeWindow() === id);
+  const ids = windowsNamed("Quorel").filter(isViewable);
+  assert.ok(ids.length, "the main window");
+  await waitFor("the main window to be active", () => {
+    if (ids.includes(activeWindow())) return true;
+    for (const id of ids) execFileSync("xdotool", ["windowactivate", id], { stdio: "ignore" });
+    return false;
+  }, { intervalMs: 500 });
 }
 
 describe("a new user's first day", { concurrency: false }, () => {
