@@ -7,13 +7,14 @@ import type { UpdateOutcome } from "../../services/updates/updateChecker";
 
 export default function ForceUpdateScreen({ runCheck = checkForUpdatesWithOutcome }: { runCheck?: () => Promise<UpdateOutcome> }) {
   const [busy, setBusy] = useState(false);
-  const [checkFailed, setCheckFailed] = useState(false);
+  const [problem, setProblem] = useState<string | null>(null);
   const update = async () => {
     setBusy(true);
-    setCheckFailed(false);
+    setProblem(null);
     const outcome = await runCheck();
     setBusy(false);
-    setCheckFailed(outcome === "checkFailed");
+    if (outcome === "checkFailed") setProblem("Couldn't check for updates. Check your connection and try again.");
+    if (outcome === "updatesOff") setProblem("This build of Quorel cannot update itself. Install the new version from where you got Quorel.");
   };
   return (
     <FullWindowScreen>
@@ -25,13 +26,13 @@ export default function ForceUpdateScreen({ runCheck = checkForUpdatesWithOutcom
           <Text ta="center" c="dimmed">
             In order to continue using the app, you need to update it.
           </Text>
-          {checkFailed && (
+          {problem && (
             <Text ta="center" c="red" role="alert">
-              Couldn't check for updates. Check your connection and try again.
+              {problem}
             </Text>
           )}
           <Button loading={busy} onClick={() => void update()}>
-            {checkFailed ? "Try again" : "Update"}
+            {problem ? "Try again" : "Update"}
           </Button>
         </Stack>
       </Center>

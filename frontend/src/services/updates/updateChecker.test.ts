@@ -33,6 +33,14 @@ describe("messages", () => {
   it.each<[string, Partial<UpdaterDeps>, boolean, string, Array<{ title: string; text: string }>]>([
     ["no update, asked from the menu", {}, true, "none", [{ title: "No Updates Available", text: "You're running the latest version of Quorel." }]],
     ["no update, silent start-up check", {}, false, "none", []],
+    ["a build without a signing key, silent", { check: () => Promise.reject("updates are turned off in this build (it was built without an update signing key)") }, false, "updatesOff", []],
+    [
+      "a build without a signing key, asked from the menu",
+      { check: () => Promise.reject("updates are turned off in this build (it was built without an update signing key)") },
+      true,
+      "updatesOff",
+      [{ title: "Updates Unavailable", text: "Updates are turned off in this build of Quorel: it was built without an update signing key." }],
+    ],
     ["unreachable feed, silent", { check: () => Promise.reject("the update feed answered 500") }, false, "checkFailed", []],
     ["unreachable feed, asked", { check: () => Promise.reject(new Error("the update feed answered 500")) }, true, "checkFailed", [{ title: "Update Check Failed", text: "Failed to check for updates: the update feed answered 500" }]],
     [

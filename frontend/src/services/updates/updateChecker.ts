@@ -17,8 +17,14 @@ export interface CheckOptions {
   showNoUpdateMessage?: boolean;
 }
 
-/** How a check ended: no update, the user declined, installed (and restarting), or a failure. */
-export type UpdateOutcome = "none" | "declined" | "installed" | "installFailed" | "checkFailed";
+/**
+ * How a check ended: no update, the user declined, installed (and restarting), a failure, or
+ * updates turned off in this build (a local build without a signing key).
+ */
+export type UpdateOutcome = "none" | "declined" | "installed" | "installFailed" | "checkFailed" | "updatesOff";
+
+/** How the updater says that this build carries no signing key. */
+export const UPDATES_OFF_PREFIX = "updates are turned off in this build";
 
 const PRODUCT = "Quorel";
 const MIB = 1024 * 1024;
@@ -66,6 +72,12 @@ export function createUpdateChecker(deps: UpdaterDeps): (options?: CheckOptions)
     try {
       update = await deps.check();
     } catch (error) {
+      // Not a failure: a build without a signing key never installs anything, and says so.
+      if (errorText(error).startsWith(UPDATES_OFF_PREFIX)) {
+        console.info("[Updater] Updates are turned off in this build");
+        if (flight.tell) await deps.message(`Updates are turned off in this build of ${PRODUCT}: it was built without an update signing key.`, { title: "Updates Unavailable", kind: "info" }).catch(() => {});
+        return "updatesOff";
+      }
       console.error("[Updater] Error checking for app updates:", error);
       if (flight.tell) await deps.message(`Failed to check for updates: ${errorText(error)}`, { title: "Update Check Failed", kind: "error" }).catch(() => {});
       return "checkFailed";
