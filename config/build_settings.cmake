@@ -22,6 +22,8 @@ set(QUOREL_ERROR_REPORT_DOMAIN "" CACHE STRING "The error-report service's domai
 include(${CMAKE_CURRENT_LIST_DIR}/http_scope.cmake)
 quorel_resolve_http_scope(QUOREL_HTTP_SCOPE_RESOLVED)
 
+include(${CMAKE_CURRENT_LIST_DIR}/update_settings.cmake)
+
 if(QUOREL_RELEASE_BUILD)
   set(QUOREL_RELEASE_BUILD_BOOL true)
 else()

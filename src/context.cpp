@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <optional>
+#include <cstdlib>
 
 namespace quorel_lib::context {
 
@@ -100,7 +101,18 @@ std::string content_security_policy(std::vector<std::string> const& service_urls
 
 std::string update_endpoint()
 {
-    return std::string("https://") + quorel::build::UPDATE_HOST + "/update/quorel/quorel-desktop/{{target}}-{{arch}}/{{current_version}}";
+    return std::string(quorel::build::UPDATE_ORIGIN) + "/update/quorel/quorel-desktop/{{target}}-{{arch}}/{{current_version}}";
+}
+
+std::string updater_pubkey()
+{
+    // Outside release builds a key may come from the environment, so that a local build can
+    // install updates signed by a key made for the occasion (the end-to-end tests do).
+    if (!quorel::build::RELEASE_BUILD) {
+        if (char const* key = std::getenv("QUOREL_UPDATER_PUBKEY"); key && *key)
+            return key;
+    }
+    return quorel::build::UPDATER_PUBKEY;
 }
 
 shell::Context inner()
@@ -118,7 +130,7 @@ shell::Context inner()
                 { "active", true },
                 { "dialog", false },
                 { "endpoints", { update_endpoint() } },
-                { "pubkey", quorel::build::UPDATER_PUBKEY },
+                { "pubkey", updater_pubkey() },
                 { "windows", { { "installMode", "basicUi" } } },
             } },
         { "deep-link", { { "desktop", { { "schemes", { "quorel" } } } } } },

@@ -15,6 +15,8 @@ shell::Context inner();
 
 // The updater's feed address with its placeholders ({{target}}, {{arch}}, {{current_version}}).
 std::string update_endpoint();
+// The update signing key (base64 of the minisign public-key file); empty: updates are off.
+std::string updater_pubkey();
 
 // The Content-Security-Policy of the app's pages: scripts only from the app's own origin; styles
 // from it and inline (the component library writes its styles into the page at run time);

@@ -244,6 +244,11 @@ private:
     {
         if (!m_settings.is_object() || !m_settings.value("active", true))
             return quorel::make_error("the updater is not configured");
+        // A build without a signing key could never install anything: say so before asking the feed.
+        if (m_settings.value("pubkey", std::string()).empty())
+            return quorel::make_error("updates are turned off in this build (it was built without an update signing key)");
+        if (auto writable = check_install_folder(); !writable)
+            return writable.release_error();
         auto endpoints = m_settings.value("endpoints", nlohmann::json::array());
         if (!endpoints.is_array() || endpoints.empty())
             return quorel::make_error("the updater has no endpoint");
@@ -258,6 +263,18 @@ private:
             last = result.release_error();
         }
         return last;
+    }
+
+    // An update is a rename next to the program file; a program in a folder the user cannot
+    // write (a system-wide installation) is updated by the system's package manager instead.
+    quorel::Result<void> check_install_folder() const
+    {
+        if (m_options.install_target.empty())
+            return quorel::make_error("cannot find the program file to update");
+        auto folder = m_options.install_target.parent_path();
+        if (::access(folder.c_str(), W_OK) != 0)
+            return quorel::make_error(fmt::format("this program is installed in {}, which it cannot write: update it with the system's package manager", folder.string()));
+        return {};
     }
 
     quorel::Result<nlohmann::json> check_endpoint(std::string const& url)

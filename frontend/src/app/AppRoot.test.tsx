@@ -114,7 +114,7 @@ describe("AppRoot", () => {
       saveToUserStore: async (key, value) => void saved.push([key, value]),
     };
     renderWithApp(<AppRoot />, { store, services });
-    expect(await screen.findByRole("heading", { name: "Onboarding" })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: "Hello! A few questions to get started." })).toBeTruthy();
     expect(saved).toEqual([["isOnboarding", true]]);
     expect(store.getState().user.isTalveraOnboarding).toBe(true);
   });

@@ -11,6 +11,7 @@ import { logout } from "../services/auth/logout";
 import { startOAuthLogin } from "../services/auth/oauthFlow";
 import { fetchUserInfo, switchOrganization } from "../services/auth/session";
 import { getFromUserStore, saveToUserStore } from "../services/settings/stores";
+import { checkForUpdates } from "../services/updates/checkForUpdates";
 import { appStore } from "../state/store";
 import type { AppServices } from "./appServices";
 import { useMainLayoutHooks } from "./mainLayoutHooks";
@@ -26,6 +27,7 @@ function RoutedProviders({ children }: { children: ReactNode }) {
 
 export const appServices: AppServices = {
   handleDeepLink: createDeepLinkHandler(appStore),
+  checkForUpdates,
   fetchUserInfo: () => fetchUserInfo(appStore),
   getFromUserStore,
   saveToUserStore,

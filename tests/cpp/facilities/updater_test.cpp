@@ -202,7 +202,6 @@ TEST_F(UpdaterTest, RefusesWhatDoesNotVerify)
         { "tampered file", key.public_text(), next + "!", signature, "the update's signature does not verify" },
         { "another key", key.public_text(), next, stranger.sign(next, "timestamp:1"), "the update was signed with another key" },
         { "edited trusted comment", key.public_text(), next, edited_comment, "the update's trusted comment does not verify" },
-        { "no key configured", "", next, signature, "the update signing key is missing or invalid" },
         { "a key that is not one", "untrusted comment: x\nnot base64\n", next, signature, "the update signing key is missing or invalid" },
     };
     std::uint64_t channel = 10;
@@ -216,6 +215,34 @@ TEST_F(UpdaterTest, RefusesWhatDoesNotVerify)
         EXPECT_EQ(read_file(m_target), "the running version");
         EXPECT_TRUE(only_target_left());
     }
+}
+
+TEST_F(UpdaterTest, TheCheckSaysWhyNoUpdateCanBeInstalled)
+{
+    TestKey key;
+    std::string const next = "the next version";
+    publish("1.7.0", next, key.sign(next, "timestamp:1"));
+
+    // A build without a signing key has updates off.
+    configure("");
+    auto off = m_harness.call(*m_updater, "check", nlohmann::json::object());
+    EXPECT_FALSE(off.ok);
+    EXPECT_EQ(off.value, "updates are turned off in this build (it was built without an update signing key)");
+
+    // A program in a folder its user cannot write: the package manager's job.
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write every folder";
+    auto system = m_dir / "system";
+    fs::create_directories(system);
+    write_file(system / "quorel", "the running version");
+    m_target = system / "quorel";
+    ::chmod(system.c_str(), 0555);
+    configure(key.public_text());
+    auto readonly = m_harness.call(*m_updater, "check", nlohmann::json::object());
+    ::chmod(system.c_str(), 0755);
+    EXPECT_FALSE(readonly.ok);
+    EXPECT_NE(readonly.value.get<std::string>().find("update it with the system's package manager"), std::string::npos) << readonly.value;
+    EXPECT_EQ(read_file(system / "quorel"), "the running version");
 }
 
 TEST_F(UpdaterTest, NoUpdateWhenTheFeedHasNothingNewer)

@@ -98,9 +98,11 @@ export async function setSetting(session, organizationId, key, value) {
 
 // Everything a dictation needs, started in order: both stand-ins (recognition on a free port,
 // handed out by the back end with each key), a private home whose user has been through the
-// first-run introductions, the program signed in through the browser and the deep link, speech
+// first-run introductions (unless `newUser`), the program signed in through the browser and the deep link, speech
 // made with espeak-ng, and the text target focused. `stop` ends all of it, partial starts too.
-export async function startVoiceTyping({ binary, speechText = "Please type this sentence into the other window." }) {
+// With `newUser`, the user has never used Quorel on this computer: no settings file, so the
+// first-run onboarding and the voice-typing introduction are still ahead.
+export async function startVoiceTyping({ binary, speechText = "Please type this sentence into the other window.", newUser = false }) {
   const fixture = { binary };
   fixture.stop = async () => {
     if (fixture.session) releaseShortcut();
@@ -118,7 +120,7 @@ export async function startVoiceTyping({ binary, speechText = "Please type this 
     const openedUrls = installRecordingBrowser(home);
     const data = join(home.env.XDG_DATA_HOME, APP_ID);
     mkdirSync(data, { recursive: true });
-    writeFileSync(join(data, `${USER}-settings.json`), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
+    if (!newUser) writeFileSync(join(data, `${USER}-settings.json`), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
 
     fixture.session = await startSession({ binary, env: home.env });
     await fixture.session.window("settings");

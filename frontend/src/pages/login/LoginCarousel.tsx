@@ -1,7 +1,7 @@
 // The slides of the sign-in screen's right half; they move on every 5 s unless the pointer rests
 // on them or the window is hidden, and the dots below pick one. The dots fade with a CSS opacity
 // transition, which the compositor runs without a script frame loop or a layout per frame.
-import { Box, Stack, Text, UnstyledButton } from "@mantine/core";
+import { Box, Image, Stack, Text, UnstyledButton } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { usePageVisible } from "../../hooks/usePageVisible";
 import { LOGIN_SLIDES, SLIDE_INTERVAL_MS } from "./loginSlides";
@@ -21,7 +21,6 @@ export function LoginCarousel({ paused }: { paused: boolean }) {
   }, [index, paused, visible]);
 
   const slide = LOGIN_SLIDES[index];
-  const Picture = slide.icon;
   return (
     <Stack h="100%" p={40} gap={24} justify="space-between" c="white">
         <Stack gap={16} data-testid="login-slide" aria-roledescription="slide" aria-label={slide.mode}>
@@ -33,7 +32,7 @@ export function LoginCarousel({ paused }: { paused: boolean }) {
           </Text>
         </Stack>
         <Box style={{ flex: 1, minHeight: 0, display: "flex", alignItems: "flex-start", justifyContent: "center" }}>
-          <Picture size={160} stroke={1} color="white" style={{ opacity: 0.9, maxWidth: "100%", maxHeight: "100%" }} aria-hidden />
+          <Image src={slide.picture} alt="" fit="contain" mah="100%" maw={420} />
         </Box>
         <Box style={{ display: "flex", gap: 8, justifyContent: "center" }}>
           {LOGIN_SLIDES.map((s, i) => (

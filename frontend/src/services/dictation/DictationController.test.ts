@@ -248,12 +248,12 @@ describe("DictationController", () => {
     expect(h.factory.last().binaryFrames()).toEqual([]);
   });
 
-  it("uses the clipboard without restoring it while the voice-typing onboarding runs", async () => {
-    const h = harness({ onboarding: true, settings: { textStyle: "none", restoreClipboard: true, textInsertionMethod: "by_character" } });
+  it("pastes and gives the user's clipboard back while the voice-typing onboarding runs", async () => {
+    const h = harness({ onboarding: true, settings: { textStyle: "none", restoreClipboard: false, textInsertionMethod: "by_character" } });
     await h.controller.start();
     await h.press();
     await h.release(finishWith([tok("practice")]));
-    expect(h.finishes[0]).toMatchObject({ restore_clipboard: false, text_insertion_method: "clipboard" });
+    expect(h.finishes[0]).toMatchObject({ restore_clipboard: true, text_insertion_method: "clipboard" });
   });
 
   it("discards without an organization", async () => {

@@ -361,7 +361,9 @@ export class DictationController {
       const common = {
         duration_ms: this.#duration,
         organization_id: organization,
-        restore_clipboard: onboarding ? false : (settings?.restoreClipboard ?? true),
+        // The demo of the voice-typing introduction pastes into this program's own fields; the user's
+        // clipboard is given back afterwards whatever the setting says.
+        restore_clipboard: onboarding ? true : (settings?.restoreClipboard ?? true),
         text_insertion_method: onboarding ? ("clipboard" as const) : method,
         languages: detectedLanguages(tokens).join(","),
         target_app: this.#activeApp,
