@@ -6,6 +6,7 @@ import { createDeepLinkHandler } from "../services/auth/deepLinks";
 import { logout } from "../services/auth/logout";
 import { startOAuthLogin } from "../services/auth/oauthFlow";
 import { fetchUserInfo, switchOrganization } from "../services/auth/session";
+import { initAutostart } from "../services/settings/autostart";
 import { getFromUserStore, saveToUserStore } from "../services/settings/stores";
 import { appStore } from "../state/store";
 import type { AppServices } from "./appServices";
@@ -17,6 +18,7 @@ function useProjects(organizationId: string | null) {
 
 export const appServices: AppServices = {
   handleDeepLink: createDeepLinkHandler(appStore),
+  initAutostart,
   fetchUserInfo: () => fetchUserInfo(appStore),
   getFromUserStore,
   saveToUserStore,
