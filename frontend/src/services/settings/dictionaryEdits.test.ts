@@ -41,7 +41,7 @@ describe("the free-text field against the limit", () => {
     ["at 5000 typing adds nothing", CONTEXT_LIMIT, "", "a", ""],
     ["a quote needs two characters of room", CONTEXT_LIMIT - 1, "", '"a', ""],
     ["a line break needs two characters of room", CONTEXT_LIMIT - 2, "", "\nab", "\n"],
-    ["a paste in the middle is cut where it was made", CONTEXT_LIMIT - 4, "ab", "aXYZWb", "aXYb"],
+    ["a paste in the middle is cut where it was made", CONTEXT_LIMIT - 2, "ab", "aXYZWb", "aXYb"],
     ["a character outside the basic plane is never split", CONTEXT_LIMIT - 1, "", "😀", ""],
     ["two emoji with room for three units keep one", CONTEXT_LIMIT - 3, "", "😀😀", "😀"],
   ])("%s", (_, lengthBefore, previous, next, expected) => {
@@ -82,7 +82,7 @@ describe("extraction", () => {
   });
 
   it("the session cut drops general entries first, then terms, until within 4500", () => {
-    const stored = contextOfLength(4400);
+    const stored = contextOfLength(4450);
     const general = [
       { key: "g1", value: "v".repeat(20) },
       { key: "g2", value: "v".repeat(20) },
