@@ -135,7 +135,10 @@ export class FakeBackend {
     if (method === "OPTIONS") return send(res, { status: 204 });
     if (url.pathname.startsWith(ADMIN_PREFIX)) return this.#admin(req, res, url);
 
-    const text = await readBody(req);
+    // Bytes kept as they came for multipart uploads; everything else is text.
+    const rawBody = await readBody(req, 25 * 1024 * 1024, true);
+    req.rawBody = rawBody;
+    const text = rawBody.toString("utf8");
     const contentType = String(req.headers["content-type"] ?? "");
     const decoded = decodeBody(text, contentType);
     const entry = {
@@ -185,7 +188,7 @@ export class FakeBackend {
         entry.user = user.id;
       }
       if (decoded.invalid) return json(400, { detail: "Malformed JSON body." });
-      return route.handle({ user, data: this.data, config: this.config, query: url.searchParams, params, body: decoded.value, origins: this.origins });
+      return route.handle({ user, data: this.data, config: this.config, query: url.searchParams, params, body: decoded.value, origins: this.origins, rawBody: req.rawBody, contentType });
     }
     return pathMatched ? json(405, { detail: "Method not allowed." }) : notFound();
   }
