@@ -6,6 +6,15 @@ import type { TextInsertionMethod } from "../../services/settings/desktopAppSett
 import { SettingRow } from "./SettingRow";
 import { useSaveSetting } from "./useSaveSetting";
 
+/**
+ * The method to save for a pick in the select, or null to save nothing: picking the shown method
+ * again (which the select reports as an empty choice, or as the same value) keeps it.
+ */
+export function pickedInsertionMethod(shown: TextInsertionMethod, picked: string | null): TextInsertionMethod | null {
+  if (picked !== "clipboard" && picked !== "by_character") return null;
+  return picked === shown ? null : picked;
+}
+
 export function TextInsertionSettings() {
   const { settings, isLoaded, saveSetting } = useSaveSetting();
   const modifier = useIsMacOS() ? "Cmd" : "Ctrl";
@@ -28,7 +37,8 @@ export function TextInsertionSettings() {
           ]}
           value={settings.textInsertionMethod}
           onChange={(value) => {
-            if (value && value !== settings.textInsertionMethod) void saveSetting({ textInsertionMethod: value as TextInsertionMethod });
+            const method = pickedInsertionMethod(settings.textInsertionMethod, value);
+            if (method) void saveSetting({ textInsertionMethod: method });
           }}
         />
       </SettingRow>
