@@ -57,7 +57,9 @@ export function ContextExtractionDialog({ opened, onClose, mode = "dictionary", 
   const [fileBusy, setFileBusy] = useState(false);
   const [textBusy, setTextBusy] = useState(false);
   const [applying, setApplying] = useState(false);
-  const [stored, setStored] = useState<SttContext | null>(null);
+  // The stored dictionary as it is now (kept current by the settings hook), for the session cut.
+  const stored = useRef<SttContext>(settings.context);
+  stored.current = settings.context;
   const resetFile = useRef<() => void>(null);
   // Requests running now; closing aborts them, and an answer or failure of an aborted one shows nothing.
   const running = useRef(new Set<{ abort: () => void }>());
@@ -76,11 +78,10 @@ export function ContextExtractionDialog({ opened, onClose, mode = "dictionary", 
     resetFile.current?.();
   };
 
-  // Each opening reads the stored dictionary (for the session cut) and the session context.
+  // Each opening reads the session context.
   useEffect(() => {
     if (!opened) return;
     openedRun.current++;
-    setStored(settings.context);
     const existing = session?.sessionContext;
     if (isSession && existing && (existing.terms.length > 0 || (existing.general ?? []).length > 0)) {
       setTerms(distinct(existing.terms));
@@ -104,7 +105,7 @@ export function ContextExtractionDialog({ opened, onClose, mode = "dictionary", 
   const received = (answer: ExtractedContext) => {
     const extracted = readExtractionAnswer(answer);
     if (isSession) {
-      const cut = cutSessionContext(stored, extracted.terms, extracted.general);
+      const cut = cutSessionContext(stored.current, extracted.terms, extracted.general);
       setTerms(cut.terms);
       setGeneral(cut.general);
       setDropped({ terms: cut.droppedTerms, general: cut.droppedGeneral });
