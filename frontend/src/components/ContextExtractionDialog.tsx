@@ -89,7 +89,6 @@ export function ContextExtractionDialog({ opened, onClose, mode = "dictionary", 
       setStep("editor");
     } else setStep("input");
     // Only an opening rereads; later changes of the settings do not reset the dialog.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [opened]);
 
   const close = () => {
