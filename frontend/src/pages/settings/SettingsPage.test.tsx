@@ -153,6 +153,24 @@ describe("voice typing", () => {
   });
 });
 
+describe("danger zone", () => {
+  it("a failed deletion keeps the confirmation open; success is told only when the native side deleted", async () => {
+    setup({ tab: "voice-typing" });
+    let answer = false;
+    bridge.answer("delete_all_transcriptions", () => answer);
+    fireEvent.click(screen.getAllByRole("button", { name: "Delete" })[0]);
+    fireEvent.click(await screen.findByRole("button", { name: "Confirm" }));
+    expect(await screen.findByText("Could not delete all dictations. Please try again later.")).toBeTruthy();
+    expect(screen.queryByText("Deleted all dictations.")).toBeNull();
+    answer = true;
+    // Still open (the test DOM reports its content as hidden once the busy state ends, so the
+    // query includes hidden elements).
+    fireEvent.click(await screen.findByRole("button", { name: "Confirm", hidden: true }));
+    expect(await screen.findByText("Deleted all dictations.")).toBeTruthy();
+    expect(bridge.callsOf("delete_all_transcriptions")).toEqual([{ organizationId: "o1" }, { organizationId: "o1" }]);
+  });
+});
+
 describe("start at login", () => {
   it("turning it off writes both keys and disables the login item; a failed save changes neither", async () => {
     setup();
