@@ -169,8 +169,9 @@ export class FakeBackend {
     if (url.pathname === "/o/authorize/" && method === "GET" && origin === "global") return this.auth.authorize(Object.fromEntries(url.searchParams));
     if (url.pathname === "/o/token/" && method === "POST" && origin === "global") return this.auth.token(decoded.value, contentType);
     // The web application's pages the sign-in screen links to.
-    if ((url.pathname === "/terms" || url.pathname === "/privacy") && method === "GET") {
-      const title = url.pathname === "/terms" ? "Terms and Conditions" : "Privacy Policy";
+    const PAGES = { "/terms": "Terms and Conditions", "/privacy": "Privacy Policy", "/help-center": "Help Center", "/community": "Community" };
+    if (Object.hasOwn(PAGES, url.pathname) && method === "GET") {
+      const title = PAGES[url.pathname];
       return { status: 200, headers: { "content-type": "text/html; charset=utf-8" }, raw: `<!doctype html><title>${title}</title><h1>${title}</h1><p>Local stand-in page.</p>` };
     }
 
