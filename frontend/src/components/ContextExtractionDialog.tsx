@@ -7,6 +7,7 @@ import { useEffect, useRef, useState } from "react";
 import { useAppSelector } from "../app/hooks";
 import { useDesktopSettings } from "../hooks/useDesktopSettings";
 import { regionalApi } from "../services/api/regionalApi";
+import { useRecording } from "../services/recording/RecordingContext";
 import { isContextOverLimit, type SttContext, type SttContextEntry } from "../services/settings/context";
 import { droppedSummary, extractContextFromFile, extractedSummary, extractionFileProblem, readExtractionAnswer, type ExtractedContext } from "../services/settings/contextExtraction";
 import { cutSessionContext, mergeTermsIntoDictionary } from "../services/settings/dictionaryEdits";
@@ -27,7 +28,7 @@ interface Props {
   opened: boolean;
   onClose: () => void;
   mode?: ContextExtractionMode;
-  /** Required in "session" mode. */
+  /** The session context to edit in "session" mode; by default the running recording session's. */
   session?: SessionContextAccess;
 }
 
@@ -40,7 +41,18 @@ const distinct = (terms: readonly string[]) => [...new Set(terms)];
 const cleanTerms = (terms: readonly string[]) => distinct(terms.map((t) => t.trim()).filter(Boolean));
 const cleanGeneral = (general: readonly SttContextEntry[]) => general.map((e) => ({ key: e.key.trim(), value: e.value })).filter((e) => e.key !== "");
 
-export function ContextExtractionDialog({ opened, onClose, mode = "dictionary", session }: Props) {
+export function ContextExtractionDialog(props: Props) {
+  if (props.mode === "session" && !props.session) return <RecordingSessionDialog {...props} />;
+  return <ExtractionDialog {...props} />;
+}
+
+// Session mode inside the recording provider: the live session's extra context.
+function RecordingSessionDialog(props: Props) {
+  const { sessionContext, setSessionContext } = useRecording();
+  return <ExtractionDialog {...props} session={{ sessionContext, setSessionContext }} />;
+}
+
+function ExtractionDialog({ opened, onClose, mode = "dictionary", session }: Props) {
   const dispatch = useAppDispatch();
   const organizationId = useAppSelector((s) => s.user.selectedOrganizationId);
   const regionBaseUrl = useAppSelector((s) => s.region.regionBaseUrl);
