@@ -87,17 +87,18 @@ describe("tabs", () => {
 
   it("another organization returns to System, showing its values before any control can write", async () => {
     const view = setup({ tab: "voice-typing", settings: { textInsertionMethod: "by_character" }, files: { "o2-settings.json": { textInsertionMethod: "clipboard" } } });
-    const method = () => screen.getByLabelText("Text insertion method", { selector: "input" }) as HTMLInputElement;
-    await waitFor(() => expect(method().value).toBe("Character by character"));
+    // Found once: queries over the whole page are slow, and the field stays the same element.
+    const method = screen.getByLabelText("Text insertion method", { selector: "input" }) as HTMLInputElement;
+    await waitFor(() => expect(method.value).toBe("Character by character"));
     native.secure.set("selected_organization_id", "o2");
     act(() => void view.store.dispatch(setSelectedOrganizationId("o2")));
     expect(selectedTab()).toBe("System");
     fireEvent.click(screen.getByRole("tab", { name: "Voice Typing" }));
     // From the first moment, the control never offers o1's value for o2.
-    expect(method().disabled || method().value !== "Character by character").toBe(true);
+    expect(method.disabled || method.value !== "Character by character").toBe(true);
     await waitFor(() => {
-      expect(method().disabled).toBe(false);
-      expect(method().value).toBe("Clipboard paste (Ctrl + v)");
+      expect(method.disabled).toBe(false);
+      expect(method.value).toBe("Clipboard paste (Ctrl + v)");
     });
   });
 });
