@@ -10,7 +10,7 @@ import { requireDesktop } from "./lib/env.mjs";
 import { pageText } from "./lib/session.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { activeWindow, coversNothing, isViewable, shapeExtents, windowsNamed } from "./lib/x11.mjs";
-import { ORGANIZATION, dictate, play, pressShortcut, releaseShortcut, setSetting, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
+import { ORGANIZATION, dictate, holdShortcut, play, releaseShortcut, setSetting, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
 
 const logTail = (home) => (existsSync(home.logFile) ? readFileSync(home.logFile, "utf8").split("\n").slice(-40).join("\n") : "(no log)");
 
@@ -120,12 +120,7 @@ describe("voice typing into another application", { concurrency: false }, () => 
 
     let released = false;
     try {
-      await waitFor("the shortcut to start a dictation", async () => {
-        pressShortcut();
-        if (await waitFor("shortcut_pressed", () => overlay.seen("shortcut_pressed"), { timeoutMs: 1000 }).catch(() => false)) return true;
-        releaseShortcut();
-        return false;
-      });
+      await holdShortcut(overlay);
       await waitFor("recording_started", () => overlay.seen("recording_started"));
       const playing = play(speech);
       // The pill is in place and opaque; the window's shape holds all of it, and not the screen.
@@ -146,5 +141,26 @@ describe("voice typing into another application", { concurrency: false }, () => 
     await waitFor("transcription_finished", () => overlay.seen("transcription_finished"));
     await waitFor("the overlay to cover nothing once faded", () => coversNothing(overlayId));
   });
+
+  // Last: the refused key ends the session, as a sign-out on another device would.
+  it("asks the user to sign in when the back end refuses the recognition key", async (t) => {
+    if (!requireDesktop(t)) return;
+    backend.addKnob({ match: { path: "/api/v1/stt/temporary-api-key" }, answer: { status: 401, json: { detail: "Authentication credentials were not provided." } } });
+    const overlay = await watchOverlay(session);
+    let warning;
+    try {
+      await holdShortcut(overlay);
+      await waitFor("recording_started", () => overlay.seen("recording_started"));
+      warning = await waitFor("the overlay's warning", async () => {
+        const text = await session.execute(`return document.querySelector('[role="alert"]')?.textContent ?? null;`);
+        return text?.includes("sign in") ? text : null;
+      });
+    } finally {
+      releaseShortcut();
+    }
+    assert.equal(warning, "UnauthenticatedPlease sign in to use voice typing.");
+    await waitFor("transcription_finished", () => overlay.seen("transcription_finished"));
+  });
 });
+
 
