@@ -9,8 +9,8 @@ import { existsSync, readFileSync } from "node:fs";
 import { requireDesktop } from "./lib/env.mjs";
 import { pageText } from "./lib/session.mjs";
 import { waitFor } from "./lib/wait.mjs";
-import { activeWindow, windowsNamed } from "./lib/x11.mjs";
-import { ORGANIZATION, dictate, setSetting, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
+import { activeWindow, coversNothing, isViewable, shapeExtents, windowsNamed } from "./lib/x11.mjs";
+import { ORGANIZATION, dictate, holdShortcut, play, releaseShortcut, setSetting, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
 
 const logTail = (home) => (existsSync(home.logFile) ? readFileSync(home.logFile, "utf8").split("\n").slice(-40).join("\n") : "(no log)");
 
@@ -96,4 +96,71 @@ describe("voice typing into another application", { concurrency: false }, () => 
       });
     });
   }
+
+  // The desktop runs a window manager without a compositor: the overlay cannot be see-through,
+  // so it shows exactly what it draws while listening and covers nothing otherwise.
+  it("shows the overlay's pill without a compositor while listening, and nothing once it faded", async (t) => {
+    if (!requireDesktop(t)) return;
+    const [overlayId] = await waitFor("the overlay window", () => {
+      const ids = windowsNamed("Recording").filter(isViewable);
+      return ids.length ? ids : null;
+    });
+    assert.ok(coversNothing(overlayId), "an idle overlay covers nothing");
+    await target.clear();
+    await target.present();
+    await waitFor("the text target to be the active window", () => windowsNamed(target.title).includes(activeWindow()));
+    recognition.setScript({ text: "Shape of the overlay.", msPerToken: 200 });
+    const overlay = await watchOverlay(session);
+    const pill = () =>
+      session.execute(`const pill = document.querySelector('[data-testid="overlay-pill"]');
+        const box = pill.getBoundingClientRect();
+        return { x: box.left, y: box.top, width: box.width, height: box.height, opacity: Number(getComputedStyle(pill).opacity) };`);
+    const covers = (shape, box) =>
+      !!shape && shape.x <= box.x && shape.y <= box.y && shape.x + shape.width >= box.x + box.width && shape.y + shape.height >= box.y + box.height;
+
+    let released = false;
+    try {
+      await holdShortcut(overlay);
+      await waitFor("recording_started", () => overlay.seen("recording_started"));
+      const playing = play(speech);
+      // The pill is in place and opaque; the window's shape holds all of it, and not the screen.
+      const { box, shape } = await waitFor("the overlay's shape to hold its pill", async () => {
+        const now = await pill();
+        const extents = shapeExtents(overlayId);
+        return now.opacity === 1 && now.width > 0 && covers(extents, now) ? { box: now, shape: extents } : null;
+      }).catch(async (error) => {
+        throw new Error(`${error.message}; pill ${JSON.stringify(await pill())}; shape ${JSON.stringify(shapeExtents(overlayId))}; log:\n${logTail(home)}`);
+      });
+      assert.ok(shape.width < 1280 && shape.height < 400, `a shape of ${JSON.stringify(shape)} around the pill ${JSON.stringify(box)}`);
+      await playing;
+      releaseShortcut();
+      released = true;
+    } finally {
+      if (!released) releaseShortcut();
+    }
+    await waitFor("transcription_finished", () => overlay.seen("transcription_finished"));
+    await waitFor("the overlay to cover nothing once faded", () => coversNothing(overlayId));
+  });
+
+  // Last: the refused key ends the session, as a sign-out on another device would.
+  it("asks the user to sign in when the back end refuses the recognition key", async (t) => {
+    if (!requireDesktop(t)) return;
+    backend.addKnob({ match: { path: "/api/v1/stt/temporary-api-key" }, answer: { status: 401, json: { detail: "Authentication credentials were not provided." } } });
+    const overlay = await watchOverlay(session);
+    let warning;
+    try {
+      await holdShortcut(overlay);
+      await waitFor("recording_started", () => overlay.seen("recording_started"));
+      warning = await waitFor("the overlay's warning", async () => {
+        const text = await session.execute(`return document.querySelector('[role="alert"]')?.textContent ?? null;`);
+        return text?.includes("sign in") ? text : null;
+      });
+    } finally {
+      releaseShortcut();
+    }
+    assert.equal(warning, "UnauthenticatedPlease sign in to use voice typing.");
+    await waitFor("transcription_finished", () => overlay.seen("transcription_finished"));
+  });
 });
+
+

@@ -63,8 +63,8 @@ Row const EXPECTED[] = {
     { "webview", "create_webview_window get_all_webviews internal_toggle_devtools webview_close webview_position webview_size", false },
     { "window", "available_monitors center close current_monitor cursor_position get_all_windows hide inner_position inner_size internal_toggle_maximize "
                 "is_always_on_top is_closable is_decorated is_enabled is_focused is_fullscreen is_maximizable is_maximized is_minimizable is_minimized "
-                "is_resizable is_visible minimize monitor_from_point outer_position outer_size primary_monitor scale_factor set_focus set_fullscreen "
-                "set_position show start_dragging theme title toggle_maximize",
+                "is_resizable is_visible minimize monitor_from_point outer_position outer_size primary_monitor scale_factor set_drawn_area set_focus "
+                "set_fullscreen set_position show start_dragging theme title toggle_maximize",
         false },
 };
 
@@ -81,7 +81,7 @@ TEST(AccessControl, ResolvedListIsTheGoldenOne)
             expected[AccessControl::command_name(row.prefix, command)] = windows;
         }
     }
-    ASSERT_EQ(expected.size(), 151u);
+    ASSERT_EQ(expected.size(), 152u);
 
     std::map<std::string, std::set<std::string>> actual;
     for (auto const& [name, grants] : acl->allowed())

@@ -55,14 +55,19 @@ export function play(speech) {
 // recognition stand-in has heard the speech; answers the stand-in's record of that session and
 // the wall-clock time of the release. `overlay` is the result of watchOverlay, the session still
 // in the overlay window.
-export async function dictate({ overlay, speech, recognition, sessionsBefore }) {
-  // The raw listener starts on its own thread: press until it has seen the shortcut.
+// Presses the shortcut until the program has seen it (the raw listener starts on its own thread);
+// the caller releases it.
+export async function holdShortcut(overlay) {
   await waitFor("the shortcut to start a dictation", async () => {
     pressShortcut();
     if (await waitFor("shortcut_pressed", () => overlay.seen("shortcut_pressed"), { timeoutMs: 1000 }).catch(() => false)) return true;
     releaseShortcut();
     return false;
   });
+}
+
+export async function dictate({ overlay, speech, recognition, sessionsBefore }) {
+  await holdShortcut(overlay);
   let released = false;
   try {
     await waitFor("recording_started", () => overlay.seen("recording_started"));

@@ -41,6 +41,12 @@ export function coversNothing(id) {
   return /Window shape extents:\s+0x0\+/.test(run("xwininfo", ["-shape", "-id", id]));
 }
 
+// The window's bounding shape, relative to the window: {x, y, width, height}; null when unknown.
+export function shapeExtents(id) {
+  const match = /Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(run("xwininfo", ["-shape", "-id", id]));
+  return match ? { width: Number(match[1]), height: Number(match[2]), x: Number(match[3]), y: Number(match[4]) } : null;
+}
+
 // Runs a compositing manager until the returned function is called.
 export function startCompositor() {
   const child = spawn("xcompmgr", [], { stdio: "ignore" });

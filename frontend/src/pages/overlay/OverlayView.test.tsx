@@ -123,18 +123,10 @@ describe("OverlayView", () => {
     const areas = () => bridge.callsOf("plugin:window|set_drawn_area");
     // Each canvas frame asks for the drawing context once.
     const frames = vi.spyOn(HTMLCanvasElement.prototype, "getContext");
-    // jsdom lays nothing out and runs no animation: the drawn elements get the pill's box at the
-    // bottom of the screen, and are opaque once the dictation shows.
+    // jsdom lays nothing out: the drawn elements get the pill's box at the bottom of the screen.
     vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
       const box = this.hasAttribute("data-drawn") ? { x: 600.5, y: 640, width: 80, height: 36 } : { x: 0, y: 0, width: 0, height: 0 };
       return { ...box, left: box.x, top: box.y, right: box.x + box.width, bottom: box.y + box.height, toJSON: () => box } as DOMRect;
-    });
-    const computed = window.getComputedStyle.bind(window);
-    vi.spyOn(window, "getComputedStyle").mockImplementation((element, pseudo) => {
-      const style = computed(element, pseudo);
-      if (!(element instanceof HTMLElement) || !element.hasAttribute("data-drawn")) return style;
-      const shown = screen.getByTestId("overlay-pill").dataset.active === "true";
-      return new Proxy(style, { get: (target, key) => (key === "opacity" ? (shown ? "1" : "0") : Reflect.get(target, key)) });
     });
     await renderOverlay();
     await advance(1000);
