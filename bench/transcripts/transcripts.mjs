@@ -10,7 +10,7 @@
 //
 //   bench/transcripts/run.sh [RUNS]
 import { execFileSync } from "node:child_process";
-import { closeSync, mkdirSync, openSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts } from "../../tests/e2e/lib/session.mjs";
@@ -84,15 +84,25 @@ const p95 = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)];
 };
+// Resident kilobytes of this run's web processes (other programs' are told apart by the
+// private home in their environment).
 const webRss = () => {
+  let pids = [];
   try {
-    return execFileSync("ps", ["-C", "WebKitWebProcess", "-o", "rss="], { encoding: "utf8" })
-      .split("\n")
-      .filter(Boolean)
-      .reduce((n, kb) => n + Number(kb), 0);
+    pids = execFileSync("pgrep", ["-x", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
   } catch {
     return NaN;
   }
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(home.root)) continue;
+      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return total;
 };
 
 const backend = await startBackendOnBuildPorts({ quiet: true });
