@@ -89,7 +89,7 @@ const p95 = (xs) => {
 const webRss = () => {
   let pids = [];
   try {
-    pids = execFileSync("pgrep", ["-x", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
+    pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
   } catch {
     return NaN;
   }
