@@ -10,7 +10,7 @@
 //
 //   bench/transcripts/run.sh [RUNS]
 import { execFileSync } from "node:child_process";
-import { mkdirSync, openSync, closeSync, writeSync } from "node:fs";
+import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts } from "../../tests/e2e/lib/session.mjs";
@@ -84,15 +84,25 @@ const p95 = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)];
 };
+// Resident kilobytes of this run's web processes (other programs' are told apart by the
+// private home in their environment).
 const webRss = () => {
+  let pids = [];
   try {
-    return execFileSync("ps", ["-C", "WebKitWebProcess", "-o", "rss="], { encoding: "utf8" })
-      .split("\n")
-      .filter(Boolean)
-      .reduce((n, kb) => n + Number(kb), 0);
+    pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
   } catch {
     return NaN;
   }
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(home.root)) continue;
+      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return total;
 };
 
 const backend = await startBackendOnBuildPorts({ quiet: true });
@@ -103,6 +113,8 @@ try {
   const data = join(home.env.XDG_DATA_HOME, "com.quorel.quoreldesktop");
   mkdirSync(join(data, "recordings"), { recursive: true });
   writeWav(join(data, "recordings", "long.wav"), HOUR_S);
+  // A user who has been through the first-run introductions.
+  writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
   const openedUrls = installRecordingBrowser(home);
   session = await startSession({ binary, env: home.env });
   await session.window("settings");
@@ -112,6 +124,8 @@ try {
     session = await startSession({ binary, env: home.env });
   }
   await signIn(session, { home, openedUrls, binary });
+  // A 2-hour transcript's first answer and a 115 MB Blob take longer than the driver's default.
+  await session.command("POST", "/timeouts", { script: 300000 });
 
   // Opens a record page from the home page and answers the milliseconds until its view is there.
   const open = (id, chunks) =>

@@ -22,6 +22,18 @@ const STATE_OF: Record<string, string> = { p: "played", c: "current", u: "upcomi
 // Rebuilt only when some word changed state, not on every position update.
 const WordRun = memo(function WordRun({ tokens, states }: { tokens: ReadonlyArray<SttToken>; states: PlaybackClasses }) {
   const texts = useMemo(() => shownTexts(tokens), [tokens]);
+  // A block whose words are all played (or all to come) is one text: long transcripts keep one
+  // node per block instead of one per word, away from the words being played.
+  const uniform = states.length > 0 && (states[0] === "p" || states[0] === "u") && !states.includes(states[0] === "p" ? "u" : "p") && !states.includes("c");
+  if (uniform) {
+    return (
+      <Text component="div" className={classes.run}>
+        <span className={CLASS_OF[states[0]]} data-word={STATE_OF[states[0]]}>
+          {texts.join("")}
+        </span>
+      </Text>
+    );
+  }
   return (
     <Text component="div" className={classes.run}>
       {texts.map((text, i) => (

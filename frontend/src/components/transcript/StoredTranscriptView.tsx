@@ -9,10 +9,12 @@ import { SpeakerBadge } from "./SpeakerBadge";
 import { groupStoredTokens } from "./transcriptChunks";
 import { speakerDisplayName } from "./transcriptText";
 import { useFollowPlayback } from "./useFollowPlayback";
+import { chunkSpan, positionForChunk } from "./playbackHighlight";
 
 export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRecord, "tokens" | "speaker_names"> }) {
   const { currentTime, isPlaying } = useAudioPlayerContext();
   const chunks = useMemo(() => groupStoredTokens(record.tokens ?? []), [record.tokens]);
+  const spans = useMemo(() => new Map(chunks.map((c) => [c, chunkSpan(c.tokens)])), [chunks]);
   const viewRef = useRef<HTMLDivElement>(null);
   useFollowPlayback(viewRef, { stopOnTouch: true });
   const positionMs = currentTime * 1000;
@@ -26,7 +28,7 @@ export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRec
           {chunks.map((chunk) => (
             <div key={chunk.id}>
               <SpeakerBadge speakerNumber={chunk.speaker} speakerName={chunk.speaker ? speakerDisplayName(chunk.speaker, record.speaker_names) : undefined} />
-              <PlaybackChunkText chunk={chunk} positionMs={positionMs} isPlaying={isPlaying} />
+              <PlaybackChunkText chunk={chunk} positionMs={positionForChunk(spans.get(chunk) ?? null, positionMs, isPlaying)} isPlaying={isPlaying} />
             </div>
           ))}
         </Stack>

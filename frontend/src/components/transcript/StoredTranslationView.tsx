@@ -12,6 +12,7 @@ import { SpeakerBadge } from "./SpeakerBadge";
 import { pairStoredTranslation, pairStoredTwoWayTranslation, type StoredChunk } from "./transcriptChunks";
 import { buildTranscriptCopyText, languageDisplayName, speakerDisplayName, translationColumnLanguages, translationParameters } from "./transcriptText";
 import { useFollowPlayback } from "./useFollowPlayback";
+import { chunkSpan, positionForChunk } from "./playbackHighlight";
 
 type Record_ = Pick<TranscriptionRecord, "tokens" | "speaker_names" | "parameters">;
 
@@ -44,6 +45,7 @@ function ColumnHeading({ language, chunks, speakerNames }: { language: string; c
 export function StoredTranslationView({ record }: { record: Record_ }) {
   const { currentTime, isPlaying } = useAudioPlayerContext();
   const { chunks, translatedChunks } = useMemo(() => translationRows(record), [record]);
+  const spans = useMemo(() => new Map(chunks.map((c) => [c, chunkSpan(c.tokens)])), [chunks]);
   const { from, to } = translationColumnLanguages(record);
   const viewRef = useRef<HTMLDivElement>(null);
   useFollowPlayback(viewRef);
@@ -55,7 +57,7 @@ export function StoredTranslationView({ record }: { record: Record_ }) {
     chunk && chunk.tokens.length > 0 ? (
       <>
         <SpeakerBadge speakerNumber={chunk.speaker} speakerName={chunk.speaker ? speakerDisplayName(chunk.speaker, names) : undefined} />
-        <PlaybackChunkText chunk={chunk} positionMs={positionMs} isPlaying={isPlaying} isSourceLanguage={source} />
+        <PlaybackChunkText chunk={chunk} positionMs={source ? positionForChunk(spans.get(chunk) ?? null, positionMs, isPlaying) : 0} isPlaying={isPlaying} isSourceLanguage={source} />
       </>
     ) : null;
 

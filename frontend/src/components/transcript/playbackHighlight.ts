@@ -30,3 +30,29 @@ export function shownTexts(tokens: ReadonlyArray<SttToken>): string[] {
   if (first >= 0) texts[first] = texts[first].trimStart();
   return texts;
 }
+
+/** First start and last end of a chunk's words, when every word has both; else null. */
+export function chunkSpan(tokens: ReadonlyArray<SttToken>): { start: number; end: number } | null {
+  let start = Infinity;
+  let end = -Infinity;
+  for (const t of tokens) {
+    if (t.start_ms === undefined || t.end_ms === undefined) return null;
+    start = Math.min(start, t.start_ms);
+    end = Math.max(end, t.end_ms);
+  }
+  return tokens.length ? { start, end } : null;
+}
+
+const ALL_PLAYED_MS = Number.MAX_SAFE_INTEGER;
+const NONE_PLAYED_MS = -1;
+
+/**
+ * The position a chunk needs to be drawn: the real one near its words, a fixed one for a chunk
+ * wholly played or wholly to come, so those chunks are not drawn again at every position update.
+ */
+export function positionForChunk(span: { start: number; end: number } | null, positionMs: number, isPlaying: boolean): number {
+  if (!span || (!isPlaying && positionMs === 0)) return positionMs;
+  if (span.end < positionMs - HIGHLIGHT_TOLERANCE_MS) return ALL_PLAYED_MS;
+  if (positionMs < span.start - HIGHLIGHT_TOLERANCE_MS) return NONE_PLAYED_MS;
+  return positionMs;
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SttToken } from "../../services/api/types";
-import { playbackClasses, shownTexts } from "./playbackHighlight";
+import { chunkSpan, playbackClasses, positionForChunk, shownTexts } from "./playbackHighlight";
 import {
   groupLiveTokens,
   groupStoredTokens,
@@ -131,6 +131,12 @@ describe("playback highlight", () => {
     const tokens = [tok("a", { start_ms: 0, end_ms: 100 }), tok(" um"), tok(" b", { start_ms: 900, end_ms: 1100 })];
     expect(playbackClasses(tokens, 1000, true)).toBe("puc");
     expect(shownTexts(tokens)).toEqual(["a", " um", " b"]);
+  });
+
+  it.each([0, 500, 800, 900, 1000, 1100, 1300, 5000])("a chunk drawn at a fixed position looks as it does at %i ms", (position) => {
+    for (const playing of [true, false]) {
+      expect(playbackClasses(words, positionForChunk(chunkSpan(words), position, playing), playing)).toBe(playbackClasses(words, position, playing));
+    }
   });
 
   it("trims only the first non-empty word", () => {
