@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -48,8 +49,11 @@ void BM_UploadAgainstCurl(benchmark::State& state)
     for (auto _ : state) {
         std::uint64_t messages = 0;
         ours = seconds([&] {
-            auto result = quorel_lib::commands::upload::commands::upload_multipart(app, server.url(), file.string(), "file", {},
-                std::nullopt, std::nullopt, shell::Channel(1, [&](nlohmann::json const&) { ++messages; }));
+            std::promise<quorel::Result<std::string>> answered;
+            quorel_lib::commands::upload::commands::upload_multipart(app, server.url(), file.string(), "file", {}, std::nullopt,
+                std::nullopt, shell::Channel(1, [&](nlohmann::json const&) { ++messages; }),
+                [&](quorel::Result<std::string> result) { answered.set_value(std::move(result)); });
+            auto result = answered.get_future().get();
             if (!result)
                 state.SkipWithError(result.error().message.c_str());
         });

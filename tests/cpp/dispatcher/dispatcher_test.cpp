@@ -368,14 +368,14 @@ TEST(Wiring, StalledUploadsDelayNoFileWrite)
     for (int i = 0; i < 5; ++i) {
         uploads.push_back(std::make_unique<Call>());
         Json args { { "url", server.url() }, { "filePath", (dir / "take.wav").string() }, { "fileFieldName", "file" },
-            { "headers", Json::object() }, { "onProgress", { { "__quorelChannel", i + 1 } } } };
+            { "headers", Json::object() }, { "onProgress", { { "__quorelChannel", static_cast<std::uint64_t>(i + 1) } } } };
         auto call = uploads.back()->make("upload_multipart", args, app);
         ASSERT_TRUE(dispatch_command(call));
     }
     std::vector<std::unique_ptr<Call>> writes;
     for (int i = 0; i < 5; ++i) {
         writes.push_back(std::make_unique<Call>());
-        Json args { { "path", (dir / ("out" + std::to_string(i) + ".txt")).string() }, { "contents", { 111, 107 } } };
+        Json args { { "path", (dir / ("out" + std::to_string(i) + ".txt")).string() }, { "contents", Json::parse("[111,107]") } };
         auto call = writes.back()->make("write_file", args, app);
         ASSERT_TRUE(dispatch_command(call));
     }
@@ -385,7 +385,7 @@ TEST(Wiring, StalledUploadsDelayNoFileWrite)
     }
     for (auto& upload : uploads) {
         std::lock_guard lock(upload->mutex);
-        EXPECT_FALSE(upload->answer.answered) << "the server never answers";
+        EXPECT_FALSE(upload->answer.answered) << "the server never answers: " << upload->answer.value.dump();
     }
     // Once the server goes away, every upload answers with the failure.
     server.close();

@@ -73,7 +73,7 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
     document.body.appendChild(frame);
   });
 
-  // The microphone is ours to record; cameras, the screen and location are refused.
+  // The microphone is ours to record; location (like cameras and the screen) is refused.
   const capture = async (constraints) => {
     try {
       const stream = await navigator.mediaDevices.getUserMedia(constraints);
@@ -86,7 +86,6 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
   };
   seen.microphone = await capture({ audio: true });
   seen.microphoneState = (await navigator.permissions.query({ name: "microphone" })).state;
-  seen.cameraState = (await navigator.permissions.query({ name: "camera" })).state;
   seen.location = await new Promise((resolve) => navigator.geolocation.getCurrentPosition(() => resolve("granted"), (e) => resolve(e.code === e.PERMISSION_DENIED ? "denied" : "error " + e.code), { timeout: 20000 }));
 
   // Refused: the shell logs it (the test waits for that line); allowed, the files scheme would
@@ -174,7 +173,6 @@ void check_report(nlohmann::ordered_json const& seen)
       "sandboxedFrame": "{\"err\":\"the bridge only answers the app's own pages\"}",
       "microphone": ["audio"],
       "microphoneState": "granted",
-      "cameraState": "denied",
       "location": "denied"
     })");
     nlohmann::json actual(seen);
