@@ -1,10 +1,10 @@
 // The navigation column of the main layout: organization, pages, projects, help.
 import { Box, Collapse, Group, ScrollArea, Stack, Text, Tooltip, UnstyledButton } from "@mantine/core";
-import { IconFolder } from "@tabler/icons-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useAppSelector } from "../app/hooks";
 import { useAppServices } from "../app/appServices";
+import { projectColor, projectIcon } from "../components/projects/projectAppearance";
 import { palette } from "../utils/palette";
 import { OrganizationSwitcher } from "./OrganizationSwitcher";
 import { helpItem, sidebarItems, sidebarProjects, type SidebarItem } from "./sidebarItems";
@@ -87,17 +87,18 @@ export function Sidebar({ collapsed, recording }: { collapsed: boolean; recordin
                 <Collapse expanded={projectsOpen}>
                   <Stack gap={2} pl="md" mt={2}>
                     {projects.map((project) => {
-                      const color = project.display_color || palette.primary[500];
+                      const color = projectColor(project.display_color);
+                      const ProjectIcon = projectIcon(project.display_icon);
                       const path = `/projects/${project.id}`;
                       return (
                         <ItemButton
                           key={project.id}
-                          item={{ label: project.name, icon: IconFolder, path }}
+                          item={{ label: project.name, icon: ProjectIcon, path }}
                           collapsed={false}
                           active={pathname === path}
                           disabled={recording}
                           onClick={() => navigate(path)}
-                          icon={<IconFolder size={16} color={color} />}
+                          icon={<ProjectIcon size={16} color={color} />}
                         >
                           <Group gap={6} wrap="nowrap" component="span">
                             <span style={{ overflow: "hidden", textOverflow: "ellipsis" }}>{project.name}</span>

@@ -1,0 +1,44 @@
+// The body of a paged transcription list: count line with pager, day groups of rows, pager at the
+// bottom; placeholders before the first answer, the old page dimmed while the next one loads.
+import { Box, Group, Pagination, Stack, Text } from "@mantine/core";
+import { useMemo, type ReactNode } from "react";
+import type { TranscriptionRecord } from "../../services/api/types";
+import { TRANSCRIPTION_PAGE_SIZE, groupTranscriptionsByDay, pageCountOf } from "./transcriptionListing";
+
+interface Props {
+  records: readonly TranscriptionRecord[];
+  count: number;
+  countText: string;
+  page: number;
+  onPageChange: (page: number) => void;
+  /** A new page or filter is being fetched and no answer for it is here yet. */
+  stale: boolean;
+  renderRow: (record: TranscriptionRecord) => ReactNode;
+}
+
+export function TranscriptionPages({ records, count, countText, page, onPageChange, stale, renderRow }: Props) {
+  const groups = useMemo(() => groupTranscriptionsByDay(records), [records]);
+  const paged = count > TRANSCRIPTION_PAGE_SIZE;
+  const pager = paged ? <Pagination size="sm" total={pageCountOf(count)} value={page} onChange={onPageChange} aria-label="Pages" /> : null;
+  return (
+    <Stack gap="md" style={{ opacity: stale ? 0.4 : 1, pointerEvents: stale ? "none" : undefined, transition: "opacity 150ms" }} aria-busy={stale} data-testid="transcription-pages">
+      <Group justify="space-between">
+        <Text size="sm" c="dimmed" data-testid="transcription-count">
+          {countText}
+        </Text>
+        {pager}
+      </Group>
+      {groups.map((group) => (
+        <Stack key={group.key} gap={2} data-testid="day-group">
+          <Text size="xs" fw={600} c="dimmed" tt="uppercase">
+            {group.label}
+          </Text>
+          {group.records.map((record) => (
+            <Box key={record.id}>{renderRow(record)}</Box>
+          ))}
+        </Stack>
+      ))}
+      {pager && <Group justify="flex-end">{pager}</Group>}
+    </Stack>
+  );
+}
