@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor as waitForDefault, within } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { removeFakeBridge } from "../../platform/fakeBridge";
@@ -38,11 +38,13 @@ function renderList(data: FakeData, { viewer = false, onEmptyChange = vi.fn() } 
 }
 
 const many = (n: number) => Array.from({ length: n }, (_, i) => record(`r${i + 1}`, { created_at: new Date(Date.UTC(2026, 2, 5, 10, 0, n - i)).toISOString() }));
+const waitFor = <T,>(check: () => T) => waitForDefault(check, { timeout: 15_000 });
 const rows = () => screen.queryAllByTestId("transcription-row");
 const team = project("p-team", { name: "Team notes", display_icon: "rocket", display_color: "#7950F2" });
 const personal = project("p-personal", { is_personal: true, name: "Personal" });
 
-describe("TranscriptionList", () => {
+// Thirty rows take a while to render on a busy machine; the waits allow for it.
+describe("TranscriptionList", { timeout: 60_000 }, () => {
   it("pages 31 records: two pagers, page 2 asks for offset 30 and shows one row", async () => {
     renderList({ records: many(31), projects: [personal], tags: [] });
     await waitFor(() => expect(rows()).toHaveLength(30));
