@@ -1,6 +1,6 @@
 // A scripted back end of kept transcriptions, projects and tags for list and page tests: answers
 // the list, projects, tags, delete and move calls from small in-memory data, like the stand-in.
-import type { TranscriptionRecord, TranscriptionType } from "../services/api/types";
+import type { OrganizationMember, TranscriptionRecord, TranscriptionType } from "../services/api/types";
 import type { Project } from "../state/types";
 import { json, type FakeShell, type HttpAnswer, type HttpRequest } from "./fakeShell";
 
@@ -39,6 +39,7 @@ export interface FakeData {
   deleteStatus?: number;
   /** Status of every move (200 when absent). */
   moveStatus?: number;
+  organization?: { is_personal: boolean; members: OrganizationMember[] };
 }
 
 function listAnswer(data: FakeData, url: URL): HttpAnswer {
@@ -65,6 +66,15 @@ export function serveTranscriptions(shell: FakeShell, data: FakeData) {
     if (path === "/api/v1/transcriptions/" && request.method === "GET") return listAnswer(data, url);
     if (path === "/api/v1/projects/" && request.method === "GET") return json(200, { projects: data.projects });
     if (path === "/api/v1/tags/" && request.method === "GET") return json(200, { tags: data.tags });
+    if (path === "/api/v1/projects/" && request.method === "POST") return json(201, { project: project("new") });
+    if (path.startsWith("/api/v1/organizations/")) return json(200, { organization: data.organization ?? { is_personal: false, members: [] } });
+    const oneProject = /^\/api\/v1\/projects\/([^/]+)$/.exec(path);
+    if (oneProject) {
+      const found = data.projects.find((p) => p.id === oneProject[1]);
+      if (!found) return json(404, { detail: "not found" });
+      if (request.method === "GET") return json(200, { project: { ...found, members: found.members ?? [] } });
+      if (request.method === "PUT") return json(200, { project: found });
+    }
     const one = /^\/api\/v1\/transcriptions\/([^/]+)(\/move)?$/.exec(path);
     if (one && request.method === "DELETE") {
       const status = data.deleteStatus ?? 204;
