@@ -77,6 +77,12 @@ export class FakeShell {
     this.#answerHttp();
   }
 
+  /** A change made by someone else (another window, the native side): set and announced. */
+  writeElsewhere(path: string, key: string, value: unknown) {
+    this.file(path).data.set(key, value);
+    this.bridge.fire("store://change", { path, resourceId: ridFor(path), key, value, exists: true });
+  }
+
   /** The file's live contents (created empty when absent). */
   file(path: string) {
     if (!this.files.has(path)) this.files.set(path, { data: new Map() });
@@ -94,11 +100,19 @@ export class FakeShell {
       const data = this.file(byRid(rid)).data;
       return [data.has(key) ? data.get(key) : null, data.has(key)];
     });
+    // Like the shell, every change reaches the page as "store://change".
+    const changed = (rid: number, key: string, value: unknown, exists: boolean) =>
+      queueMicrotask(() => b.fire("store://change", { path: byRid(rid), resourceId: rid, key, value, exists }));
     b.answer("plugin:store|set", ({ rid, key, value }: { rid: number; key: string; value: unknown }) => {
       this.file(byRid(rid)).data.set(key, value);
+      changed(rid, key, value, true);
       return null;
     });
-    b.answer("plugin:store|delete", ({ rid, key }: { rid: number; key: string }) => this.file(byRid(rid)).data.delete(key));
+    b.answer("plugin:store|delete", ({ rid, key }: { rid: number; key: string }) => {
+      const existed = this.file(byRid(rid)).data.delete(key);
+      if (existed) changed(rid, key, null, false);
+      return existed;
+    });
     b.answer("plugin:store|save", ({ rid }: { rid: number }) => {
       const f = this.file(byRid(rid));
       f.saved = Object.fromEntries(f.data);

@@ -13,6 +13,11 @@ const organizationStores = new Map<string, Promise<Store>>();
 export async function getOrganizationStore(): Promise<Store | null> {
   const organizationId = await getSelectedOrganizationId();
   if (!organizationId) return null;
+  return getOrganizationStoreOf(organizationId);
+}
+
+/** A given organization's file (the same cached handle); null when the id cannot name a file. */
+export async function getOrganizationStoreOf(organizationId: string): Promise<Store | null> {
   if (!isSafeFileId(organizationId)) {
     console.error("[STORE]: The selected organization id cannot name a settings file");
     return null;
