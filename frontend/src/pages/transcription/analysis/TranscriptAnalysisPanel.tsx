@@ -9,13 +9,13 @@ import { useAppDispatch, useAppSelector } from "../../../app/hooks";
 import { ActionPopover } from "../../../components/ActionPopover";
 import { notifyError } from "../../../components/notifications";
 import { recordTimeMillis } from "../../../components/transcriptions/transcriptionListing";
+import { useDesktopSettings } from "../../../hooks/useDesktopSettings";
 import { useOrganizationRole } from "../../../hooks/useOrganizationRole";
 import { writeText } from "../../../platform/clipboard";
 import { fetch as nativeFetch } from "../../../platform/http";
 import { createCompletionsClient } from "../../../services/analysis/completionsClient";
 import { generateAnalysis } from "../../../services/analysis/generateAnalysis";
 import { directCallHeaders } from "../../../services/api/directCallHeaders";
-import { loadDesktopAppSettings } from "../../../services/settings/desktopAppSettings";
 import { reportUserActive } from "../../../services/telemetry/userActive";
 import type { RootState } from "../../../state/store";
 import { clearAnalysisState, type AnalysisResult } from "../../../state/transcriptionAnalysisStore";
@@ -47,20 +47,10 @@ export function TranscriptAnalysisPanel({ analysis, actionType, transcriptionId,
   const [instruction, setInstruction] = useState("");
   const [regenerating, setRegenerating] = useState(false);
   const [language, setLanguage] = useState<string | null>(recordingTargetLanguage ?? null);
-  const [hints, setHints] = useState<string[]>([]);
+  const hints = useDesktopSettings().settings.languageHints;
   const type = analysisType(actionType);
   const Icon = type?.icon ?? IconSparkles;
   const label = type?.label ?? "Analysis";
-
-  useEffect(() => {
-    let live = true;
-    loadDesktopAppSettings()
-      .then((settings) => live && setHints(settings?.languageHints ?? []))
-      .catch((error) => console.warn("[Analysis] Language hints not read:", error));
-    return () => {
-      live = false;
-    };
-  }, []);
 
   useEffect(() => {
     if (recordingTargetLanguage) setLanguage(recordingTargetLanguage);
