@@ -13,33 +13,14 @@ set(QUOREL_ANALYTICS_HOST "http://127.0.0.1:47806" CACHE STRING "Product-analyti
 set(QUOREL_ANALYTICS_KEY "phc_local" CACHE STRING "Product-analytics project key")
 set(QUOREL_UPDATER_PUBKEY "" CACHE STRING "Base64 minisign public key of the update signer")
 
-set(QUOREL_HTTP_SCOPE "" CACHE STRING "URL patterns the front end's HTTP requests may reach (;-separated, e.g. https://*.example.com/**); empty: the service origins above")
-
-# The HTTP scope: given, or the origins of the back ends and the error-report service (plus the
-# front end's development server outside release builds). A release build refuses loopback and
-# plain-HTTP entries, so nothing in it trusts a local address.
-if(QUOREL_HTTP_SCOPE)
-  set(QUOREL_HTTP_SCOPE_RESOLVED "${QUOREL_HTTP_SCOPE}")
-else()
-  set(QUOREL_HTTP_SCOPE_RESOLVED "")
-  foreach(url "${QUOREL_BACKEND_URL}" "${QUOREL_REGIONAL_BACKEND_URL}")
-    string(REGEX MATCH "^[A-Za-z][A-Za-z0-9+.-]*://[^/?#]+" origin "${url}")
-    list(APPEND QUOREL_HTTP_SCOPE_RESOLVED "${origin}/**")
-  endforeach()
-  string(REGEX REPLACE "^([A-Za-z][A-Za-z0-9+.-]*://)[^@/]*@([^/?#]+).*$" "\\1\\2" dsn_origin "${QUOREL_ERROR_REPORT_DSN}")
-  list(APPEND QUOREL_HTTP_SCOPE_RESOLVED "${dsn_origin}/**")
-  if(NOT QUOREL_RELEASE_BUILD)
-    list(APPEND QUOREL_HTTP_SCOPE_RESOLVED "http://localhost:1420/**")
-  endif()
-  list(REMOVE_DUPLICATES QUOREL_HTTP_SCOPE_RESOLVED)
-endif()
-if(QUOREL_RELEASE_BUILD)
-  foreach(pattern IN LISTS QUOREL_HTTP_SCOPE_RESOLVED)
-    if(NOT pattern MATCHES "^https://" OR pattern MATCHES "://(localhost|127\\.|\\[::1\\]|0\\.0\\.0\\.0)")
-      message(FATAL_ERROR "A release build's HTTP scope holds only https addresses off the loopback: ${pattern}")
-    endif()
-  endforeach()
-endif()
+# The front end's HTTP scope (see config/http_scope.cmake). A release build sets the hosts and
+# domains; empty ones fall back to the loopback stand-ins above.
+set(QUOREL_BACKEND_HOST "" CACHE STRING "Back end's production host in the HTTP scope (e.g. api.example.com)")
+set(QUOREL_STAGING_BACKEND_HOST "" CACHE STRING "Back end's staging host in the HTTP scope (e.g. staging-api.example.com)")
+set(QUOREL_MAKER_DOMAIN "" CACHE STRING "The maker's domain: any subdomain of it is in the HTTP scope (e.g. example.com)")
+set(QUOREL_ERROR_REPORT_DOMAIN "" CACHE STRING "The error-report service's domain: any subdomain of it is in the HTTP scope")
+include(${CMAKE_CURRENT_LIST_DIR}/http_scope.cmake)
+quorel_resolve_http_scope(QUOREL_HTTP_SCOPE_RESOLVED)
 
 if(QUOREL_RELEASE_BUILD)
   set(QUOREL_RELEASE_BUILD_BOOL true)

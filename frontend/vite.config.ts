@@ -1,4 +1,5 @@
 import { defineConfig } from "vitest/config";
+import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 
 export default defineConfig({
@@ -10,6 +11,14 @@ export default defineConfig({
     emptyOutDir: true,
     target: "safari16",
     assetsInlineLimit: 0,
+    // Two pages: the settings window's (index.html) and the overlay window's own small entry,
+    // which never loads the settings pages.
+    rolldownOptions: {
+      input: {
+        index: fileURLToPath(new URL("./index.html", import.meta.url)),
+        overlay: fileURLToPath(new URL("./overlay.html", import.meta.url)),
+      },
+    },
   },
   test: {
     environment: "jsdom",

@@ -229,6 +229,10 @@ private:
             responder.reject(parsed.error());
             return;
         }
+        if (!from_our_top_frame(*parsed, window, uri)) {
+            responder.reject("the bridge only answers the app's own pages");
+            return;
+        }
 
         auto serial = window.serial;
         Invocation call {
@@ -245,6 +249,16 @@ private:
             // The call's Responder rejected on its way out of scope; this is only the record.
             LOG.error("a call from window {} failed: {}", window.label, e.what());
         }
+    }
+
+    // The window shows our origin, but the message may come from a frame inside it (one the page
+    // sandboxed, or any embedded one): only our top frames hold the window's bridge key.
+    bool from_our_top_frame(BridgeMessage const& message, HostedWindow& window, std::string const& uri)
+    {
+        if (bridge_key_matches(message.key, m_host->bridge_key()))
+            return true;
+        LOG.warn("refused a bridge call from a frame inside {} in window {}", quorel::log::debug_string(uri), window.label);
+        return false;
     }
 
     void route(Invocation call, std::string const& uri)

@@ -1,5 +1,7 @@
 #include <shell/bridge_protocol.h>
+#include <sys/base/json_depth.h>
 
+#include <fmt/format.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -31,6 +33,8 @@ quorel::Result<Bytes> decode_base64(std::string const& text)
 
 quorel::Result<BridgeMessage> parse_bridge_message(std::string_view text)
 {
+    if (!quorel::json::text_within_depth(text))
+        return quorel::make_error("invalid message: " + quorel::json::too_deep_error());
     auto json = nlohmann::ordered_json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return quorel::make_error("invalid message: not a JSON object");
@@ -42,7 +46,9 @@ quorel::Result<BridgeMessage> parse_bridge_message(std::string_view text)
     if (payload != json.end() && bytes != json.end())
         return quorel::make_error("invalid message: both payload and bytes");
 
-    BridgeMessage message { cmd->get<std::string>(), nlohmann::ordered_json::object() };
+    BridgeMessage message { cmd->get<std::string>(), nlohmann::ordered_json::object(), {} };
+    if (auto key = json.find("key"); key != json.end() && key->is_string())
+        message.key = key->get<std::string>();
     if (bytes != json.end()) {
         if (!bytes->is_string())
             return quorel::make_error("invalid message: bytes are not base64");
@@ -93,20 +99,46 @@ quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json cons
     }
 }
 
-std::string bridge_script_for(std::string_view source, std::string_view label)
+namespace {
+
+std::string fill_in(std::string_view source, std::string_view placeholder, std::string_view value)
 {
-    constexpr std::string_view PLACEHOLDER = "__QUOREL_LABEL__";
-    auto quoted = nlohmann::json(label).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto quoted = nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::string out;
     out.reserve(source.size() + quoted.size());
     std::size_t from = 0;
-    for (auto at = source.find(PLACEHOLDER); at != std::string_view::npos; at = source.find(PLACEHOLDER, from)) {
+    for (auto at = source.find(placeholder); at != std::string_view::npos; at = source.find(placeholder, from)) {
         out.append(source.substr(from, at - from));
         out.append(quoted);
-        from = at + PLACEHOLDER.size();
+        from = at + placeholder.size();
     }
     out.append(source.substr(from));
     return out;
+}
+
+} // namespace
+
+std::string bridge_script_for(std::string_view source, std::string_view label, std::string_view key)
+{
+    return fill_in(fill_in(source, "__QUOREL_LABEL__", label), "__QUOREL_KEY__", key);
+}
+
+std::string new_bridge_key()
+{
+    std::string key;
+    for (int i = 0; i < 4; ++i)
+        key += fmt::format("{:08x}", g_random_int());
+    return key;
+}
+
+bool bridge_key_matches(std::string_view sent, std::string_view expected)
+{
+    if (expected.empty() || sent.size() != expected.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        difference |= static_cast<unsigned char>(sent[i] ^ expected[i]);
+    return difference == 0;
 }
 
 bool is_app_origin(std::string_view uri)

@@ -25,6 +25,8 @@ inline constexpr std::string_view APP_ORIGIN = "app://localhost";
 struct BridgeMessage {
     std::string cmd;
     Payload payload;
+    // The window's bridge key the message came with ("" when it had none).
+    std::string key;
 };
 
 // Fails with a short reason for anything but an object with a text "cmd" and at most one of
@@ -47,8 +49,16 @@ std::string reply_text(bool ok, nlohmann::json const& value);
 quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload);
 quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json const& message);
 
-// The bridge script for one window, with its label filled in as a JSON string.
-std::string bridge_script_for(std::string_view source, std::string_view label);
+// The bridge script for one window, with its label and the bridge key filled in as JSON strings.
+// The script is only given to the top frame of each page; it sends the key with every message,
+// so a message from any other frame (a sandboxed one included) lacks it and is refused.
+std::string bridge_script_for(std::string_view source, std::string_view label, std::string_view key = {});
+
+// A fresh random bridge key: 32 hexadecimal digits.
+std::string new_bridge_key();
+
+// True when `sent` is `expected` (compared in constant time; an empty expected key matches nothing).
+bool bridge_key_matches(std::string_view sent, std::string_view expected);
 
 // True for addresses on the app's own origin ("app://localhost/…").
 bool is_app_origin(std::string_view uri);

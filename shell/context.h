@@ -69,6 +69,8 @@ struct Context {
     nlohmann::json capabilities = nlohmann::json::array();
     // The 32×32 RGBA window icon (4096 bytes), or empty.
     std::span<std::uint8_t const> window_icon_rgba;
+    // Sent as the Content-Security-Policy header of every page the app scheme serves (empty: none).
+    std::string content_security_policy;
 };
 
 } // namespace shell

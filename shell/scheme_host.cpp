@@ -5,6 +5,7 @@
 #include <shell/main_thread.h>
 #include <sys/base/log.h>
 
+#include <gio/gunixinputstream.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -53,9 +54,15 @@ UriParts parts_of(char const* uri)
     return parts;
 }
 
+struct AppScheme {
+    AssetTable const* assets;
+    std::string const* content_security_policy;
+};
+
 void on_app_request(WebKitURISchemeRequest* request, gpointer data)
 {
-    auto const* assets = static_cast<AssetTable const*>(data);
+    auto const& scheme = *static_cast<AppScheme const*>(data);
+    auto const* assets = scheme.assets;
     auto parts = parts_of(webkit_uri_scheme_request_get_uri(request));
     if (parts.host != "localhost") {
         fail(request, "unknown host: " + parts.host);
@@ -77,7 +84,15 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data)
     GInputStream* stream = stream_of(bytes.release_value());
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, std::string(mime_type_for(asset.value()->key)).c_str());
+    std::string const mime(mime_type_for(asset.value()->key));
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    if (mime.starts_with("text/html") && !scheme.content_security_policy->empty()) {
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Type", mime.c_str());
+        soup_message_headers_append(headers, "Content-Security-Policy", scheme.content_security_policy->c_str());
+        // Takes the headers.
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+    }
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -159,6 +174,14 @@ private:
             return;
         }
         auto file_body = std::get<FileBody>(response.body);
+        if (file_body.fd && file_body.fd->get() >= 0) {
+            // The descriptor the handler checked; reads of a regular file run on GIO's threads.
+            GInputStream* stream = g_unix_input_stream_new(file_body.fd->release(), TRUE);
+            answer(request, response, stream, static_cast<gint64>(file_body.length));
+            g_object_unref(stream);
+            g_object_unref(request);
+            return;
+        }
         GFile* file = g_file_new_for_path(file_body.path.c_str());
         auto* open = new FileOpen { request, std::move(response), file_body.length };
         g_file_read_async(file, G_PRIORITY_DEFAULT, nullptr,
@@ -222,9 +245,11 @@ void on_custom_request(WebKitURISchemeRequest* request, gpointer data)
 
 } // namespace
 
-void register_app_scheme(WebKitWebContext* context, AssetTable const* assets)
+void register_app_scheme(WebKitWebContext* context, AssetTable const* assets, std::string const& content_security_policy)
 {
-    webkit_web_context_register_uri_scheme(context, std::string(APP_SCHEME).c_str(), on_app_request, const_cast<AssetTable*>(assets), nullptr);
+    auto* scheme = new AppScheme { assets, &content_security_policy };
+    webkit_web_context_register_uri_scheme(context, std::string(APP_SCHEME).c_str(), on_app_request, scheme,
+        [](gpointer data) { delete static_cast<AppScheme*>(data); });
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(APP_SCHEME).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(APP_SCHEME).c_str());

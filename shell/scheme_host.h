@@ -14,7 +14,9 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell {
 
-void register_app_scheme(WebKitWebContext*, AssetTable const*);
+// Pages (HTML) are answered with `content_security_policy` as their Content-Security-Policy header
+// when it is not empty. Both must outlive the web context.
+void register_app_scheme(WebKitWebContext*, AssetTable const*, std::string const& content_security_policy);
 
 // `label_of` names the window of a requesting webview ("" when it is none of ours).
 void register_custom_scheme(WebKitWebContext*, std::string const& scheme, SchemeHandler, std::function<std::string(WebKitWebView*)> label_of);

@@ -1,4 +1,5 @@
 #include <shell/single_instance.h>
+#include <sys/base/json_depth.h>
 
 #include <shell/app_handle.h>
 #include <sys/base/log.h>
@@ -173,7 +174,7 @@ std::optional<Frame> read_frame(int fd)
     std::string text(length, '\0');
     if (!read_all(fd, text.data(), text.size()))
         return std::nullopt;
-    auto json = nlohmann::json::parse(text, nullptr, false);
+    auto json = quorel::json::parse_or_discarded<nlohmann::json>(text);
     if (!json.is_object() || !json.contains("args") || !json["args"].is_array())
         return std::nullopt;
     Frame frame;

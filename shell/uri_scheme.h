@@ -2,10 +2,13 @@
 
 // Custom URL schemes served to the webviews ("stream://localhost/<id>").
 
+#include <sys/base/fd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -25,10 +28,14 @@ struct SchemeRequest {
 };
 
 // The body of an answer: bytes in memory, or a whole file streamed by the shell from disk so a
-// large file is never read into memory on the main thread.
+// large file is never read into memory on the main thread. With `fd` the shell reads that open
+// descriptor from its start (the one the handler checked) and `path` only names it; without it,
+// the shell opens `path`.
 struct FileBody {
     std::filesystem::path path;
     std::uint64_t length;
+    // Shared because answers are copied between threads on their way to the main loop.
+    std::shared_ptr<quorel::Fd> fd {};
 };
 using SchemeBody = std::variant<std::vector<std::uint8_t>, FileBody>;
 

@@ -46,9 +46,11 @@ void close_request(HostedWindow& window)
 }
 
 // An undecorated, transparent floating window without a compositor would paint its transparent
-// parts black over the whole screen. Then its bounding shape is emptied: it stays mapped (its
-// page keeps running and the window reports as shown) but covers nothing. With a compositor
-// the shape is the whole window again.
+// parts black over the whole screen. Then its bounding shape is what the page reports it draws
+// (the pill and its text while a dictation runs; that part is opaque anyway) and empty
+// otherwise: the window stays mapped (its page keeps running and the window reports as shown)
+// but covers only what it shows. With a compositor the shape is the whole window again. The
+// input shape is separate: a click-through window stays click-through either way.
 void update_floating_shape(HostedWindow& window)
 {
     if (!window.floating || !window.config.transparent)
@@ -57,12 +59,19 @@ void update_floating_shape(HostedWindow& window)
     bool see_through = gdk_screen_is_composited(screen) && gtk_widget_get_visual(window.window) == gdk_screen_get_rgba_visual(screen);
     if (see_through) {
         gtk_widget_shape_combine_region(window.window, nullptr);
-    } else {
-        cairo_region_t* empty = cairo_region_create();
-        gtk_widget_shape_combine_region(window.window, empty);
-        cairo_region_destroy(empty);
+        return;
     }
+    cairo_region_t* shape = cairo_region_create();
+    if (window.drawn_area) {
+        cairo_rectangle_int_t const area { window.drawn_area->x, window.drawn_area->y, window.drawn_area->width, window.drawn_area->height };
+        cairo_region_union_rectangle(shape, &area);
+    }
+    gtk_widget_shape_combine_region(window.window, shape);
+    cairo_region_destroy(shape);
 }
+
+// The hosted window a GTK window belongs to, for calls that only have the widget.
+constexpr char const* HOSTED_WINDOW_KEY = "quorel-hosted-window";
 
 void cover_primary_monitor(GtkWindow* window)
 {
@@ -203,10 +212,71 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 
 void on_composited_changed(GdkScreen*, gpointer data) { update_floating_shape(window_of(data)); }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+// The navigation rule lets frames load about:blank and about:srcdoc, and WebKit's policy request
+// does not say which frame navigates; the window itself (its main frame) only ever shows our
+// origin, so a page that sends its own window elsewhere is taken back to the app's start page.
+void keep_main_frame_on_our_origin(WebKitWebView* view, HostedWindow& window)
 {
+    char const* uri = webkit_web_view_get_uri(view);
+    if (!uri || !*uri || is_app_origin(uri))
+        return;
+    LOG.warn("window {} refused to load {}", window.label, address_for_log(uri));
+    auto path = window.config.url.starts_with("/") ? window.config.url : "/" + window.config.url;
+    webkit_web_view_load_uri(view, (std::string(APP_ORIGIN) + path).c_str());
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+{
+    if (event == WEBKIT_LOAD_COMMITTED)
+        keep_main_frame_on_our_origin(view, window_of(data));
     if (event == WEBKIT_LOAD_FINISHED)
         window_of(data).host->first_load_done(window_of(data).serial);
+}
+
+// True for a page of our origin in one of our windows.
+bool shows_our_origin(WebKitWebView* view)
+{
+    char const* uri = webkit_web_view_get_uri(view);
+    return uri && is_app_origin(uri);
+}
+
+// Our pages may use the microphone (dictation, meetings): an audio-only capture request from our
+// origin is allowed. Everything else is refused: cameras, the screen, location, notifications,
+// any other origin.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data)
+{
+    bool allow = false;
+    char const* what = "a permission";
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        allow = webkit_user_media_permission_is_for_audio_device(media) && !webkit_user_media_permission_is_for_video_device(media)
+            && !webkit_user_media_permission_is_for_display_device(media) && shows_our_origin(view);
+        what = "media capture";
+    } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        // The names of the capture devices, which the microphone choice shows.
+        allow = shows_our_origin(view);
+        what = "device names";
+    }
+    if (allow) {
+        webkit_permission_request_allow(request);
+    } else {
+        LOG.warn("window {} refused {} to its page", window_of(data).label, what);
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+// Answered at once, so a check never waits (a hidden window cannot show a prompt): the
+// microphone is granted to our origin, everything else denied.
+gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer)
+{
+    std::string_view name = webkit_permission_state_query_get_name(query);
+    WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+    char const* protocol = origin ? webkit_security_origin_get_protocol(origin) : nullptr;
+    char const* host = origin ? webkit_security_origin_get_host(origin) : nullptr;
+    bool const ours = protocol && host && APP_ORIGIN == std::string(protocol) + "://" + host && webkit_security_origin_get_port(origin) == 0;
+    webkit_permission_state_query_finish(query, ours && name == "microphone" ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
 }
 
 // A page that takes longer than this no longer holds back the next window's page.
@@ -253,6 +323,7 @@ WindowHost::WindowHost(Delegate& delegate, Context const& context, AppPaths cons
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     m_web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    m_bridge_key = new_bridge_key();
 
     if (m_automation) {
         webkit_web_context_set_automation_allowed(m_web_context, TRUE);
@@ -270,7 +341,7 @@ WindowHost::WindowHost(Delegate& delegate, Context const& context, AppPaths cons
 
 WindowHost::~WindowHost() = default;
 
-void WindowHost::register_app_scheme(AssetTable const* assets) { shell::register_app_scheme(m_web_context, assets); }
+void WindowHost::register_app_scheme(AssetTable const* assets) { shell::register_app_scheme(m_web_context, assets, m_context.content_security_policy); }
 
 void WindowHost::register_scheme(std::string const& scheme, SchemeHandler handler)
 {
@@ -294,6 +365,7 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
 
     GtkWidget* window = gtk_window_new(hw.floating ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     hw.window = window;
+    g_object_set_data(G_OBJECT(window), HOSTED_WINDOW_KEY, &hw);
     auto* gtk_window = GTK_WINDOW(window);
     gtk_window_set_title(gtk_window, config.title.c_str());
     gtk_window_set_decorated(gtk_window, config.decorations);
@@ -333,7 +405,7 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     hw.content = content;
-    auto script_text = bridge_script_for(m_bridge_source, config.label);
+    auto script_text = bridge_script_for(m_bridge_source, config.label, m_bridge_key);
     WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -341,8 +413,9 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     g_signal_connect(content, "script-message-with-reply-received::quorel", G_CALLBACK(on_script_message), &hw);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorel", nullptr);
 
+    // Media streams: the page records the microphone (answered by on_permission_request).
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", config.devtools ? TRUE : FALSE,
-        "enable-back-forward-navigation-gestures", FALSE, nullptr);
+        "enable-back-forward-navigation-gestures", FALSE, "enable-media-stream", TRUE, nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "user-content-manager", content,
         "settings", settings, "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
@@ -355,6 +428,8 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     g_signal_connect(view, "create", G_CALLBACK(on_create), &hw);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &hw);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &hw);
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &hw);
+    g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), &hw);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &hw);
@@ -493,10 +568,23 @@ void WindowHost::destroy(HostedWindow& window)
     g_signal_handlers_disconnect_by_data(owned->view, owned.get());
     g_signal_handlers_disconnect_by_data(owned->window, owned.get());
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(owned->window), owned.get());
+    g_object_set_data(G_OBJECT(owned->window), HOSTED_WINDOW_KEY, nullptr);
     gtk_widget_destroy(owned->window);
     g_object_unref(owned->content);
     WindowEvent event { WindowEventKind::Destroyed };
     m_delegate.window_event(*owned, event);
+}
+
+bool set_drawn_area(GtkWidget* window, std::optional<WindowArea> area)
+{
+    auto* hosted = window ? static_cast<HostedWindow*>(g_object_get_data(G_OBJECT(window), HOSTED_WINDOW_KEY)) : nullptr;
+    if (!hosted)
+        return false;
+    if (area && (area->width <= 0 || area->height <= 0))
+        area.reset();
+    hosted->drawn_area = area;
+    update_floating_shape(*hosted);
+    return true;
 }
 
 } // namespace shell

@@ -8,9 +8,11 @@
 #include <shell/application.h>
 #include <shell/context.h>
 #include <shell/uri_scheme.h>
+#include <shell/window_shape.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,8 @@ struct HostedWindow {
     // entry, never focused): the Linux form of a non-activating panel.
     bool floating { false };
     bool click_through { false };
+    // What the page reported it draws (see window_shape.h).
+    std::optional<WindowArea> drawn_area;
     WindowHost* host { nullptr };
     int x { 0 }, y { 0 }, width { 0 }, height { 0 };
 };
@@ -78,6 +82,8 @@ public:
     void destroy(HostedWindow&);
 
     WebKitWebContext* web_context() const { return m_web_context; }
+    // The key the bridge script of our pages' top frames sends with every message.
+    std::string const& bridge_key() const { return m_bridge_key; }
     Delegate& delegate() { return m_delegate; }
 
     // The first load of the window with this serial has finished (or given up).
@@ -93,6 +99,7 @@ private:
     Context const& m_context;
     bool m_automation;
     std::string m_bridge_source;
+    std::string m_bridge_key;
     WebKitWebContext* m_web_context { nullptr };
     std::vector<std::unique_ptr<HostedWindow>> m_windows;
     std::uint64_t m_next_serial { 1 };

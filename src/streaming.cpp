@@ -203,33 +203,24 @@ quorel::Result<shell::SchemeResponse> get_stream_response(std::filesystem::path 
     auto const id = utf8_lossy(percent_decode(path));
 
     // The recordings' own lookup: it compares folder entries and never builds a path from the id.
-    auto found = commands::audio::logic::find_recording(recordings_dir, id);
-    if (!found) {
+    // Every byte served comes from the descriptor opened and checked here.
+    QUOREL_TRY(auto opened, commands::audio::logic::open_recording(recordings_dir, id));
+    if (!opened) {
         LOG.warn("File not found for ID: {}", id);
         shell::SchemeResponse response;
         response.status = 404;
         response.body = std::vector<std::uint8_t> {};
         return response;
     }
-    auto extension = utf8_lossy(found->extension().native());
+    auto const found = opened->path;
+    auto extension = utf8_lossy(found.extension().native());
     if (!extension.empty())
         extension.erase(0, 1);
     if (extension.empty())
         extension = "wav";
-    LOG.info("Found file: {} (extension: {})", quorel::log::debug_path(*found), extension);
-
-    // O_NONBLOCK: a FIFO with a recording's name must not hold the main thread in open().
-    quorel::Fd file(::open(found->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0)
-        return io_error(errno);
-    struct stat st { };
-    if (::fstat(file.get(), &st) != 0)
-        return io_error(errno);
-    if (S_ISDIR(st.st_mode))
-        return io_error(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return quorel::make_error("not a regular file");
-    auto const size = static_cast<std::uint64_t>(st.st_size);
+    LOG.info("Found file: {} (extension: {})", quorel::log::debug_path(found), extension);
+    auto file = std::make_shared<quorel::Fd>(std::move(opened->fd));
+    auto const size = opened->size;
 
     auto mime = get_mime_type(extension);
     LOG.info("Serving with MIME type: {}", mime);
@@ -251,7 +242,7 @@ quorel::Result<shell::SchemeResponse> get_stream_response(std::filesystem::path 
         response.status = 200;
         response.headers.emplace_back("Cache-Control", "no-cache");
         // The shell streams the file off the main thread.
-        response.body = shell::FileBody { *found, size };
+        response.body = shell::FileBody { found, size, file };
         return response;
     }
 
@@ -278,7 +269,7 @@ quorel::Result<shell::SchemeResponse> get_stream_response(std::filesystem::path 
     std::vector<std::uint8_t> bytes(wanted);
     std::size_t got = 0;
     while (got < wanted) {
-        auto n = ::pread(file.get(), bytes.data() + got, wanted - got, static_cast<off_t>(first + got));
+        auto n = ::pread(file->get(), bytes.data() + got, wanted - got, static_cast<off_t>(first + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,9 +1,11 @@
-// Injected into every webview of the application, at document start, before any page script.
-// The front end's platform/ modules are its only users. The shell replaces __QUOREL_LABEL__
-// with the window's label (as a JSON string) when it installs the script.
+// Injected into the top frame of every webview of the application, at document start, before any
+// page script. The front end's platform/ modules are its only users. The shell replaces
+// __QUOREL_LABEL__ with the window's label and __QUOREL_KEY__ with the bridge key (JSON strings)
+// when it installs the script. The key stays inside this closure: frames the script is not given
+// to (an embedded or sandboxed frame) cannot send it, and the shell refuses their messages.
 //
 // Protocol (one script message handler, "quorel", with reply):
-//   page → native: postMessage(JSON text of {cmd, payload} or {cmd, bytes: base64})
+//   page → native: postMessage(JSON text of {cmd, payload, key} or {cmd, bytes: base64, key})
 //                  cmd is a program command name or "plugin:NAME|CMD";
 //                  the reply is {ok: value} or {err: value}; invoke() rejects with value as is.
 //   native → page: __QUOREL__.dispatch(event, payload)      an event to this window
@@ -12,6 +14,7 @@
 (() => {
   if (window.__QUOREL__) return;
   const handler = window.webkit.messageHandlers.quorel;
+  const key = __QUOREL_KEY__;
   const listeners = new Map();
   const channels = new Map();
   let nextId = 1;
@@ -32,6 +35,7 @@
       if (payload instanceof ArrayBuffer) message = { cmd, bytes: toBase64(new Uint8Array(payload)) };
       else if (ArrayBuffer.isView(payload)) message = { cmd, bytes: toBase64(payload) };
       else message = { cmd, payload: payload === undefined ? {} : payload };
+      message.key = key;
       let text;
       try {
         text = JSON.stringify(message);

@@ -1,5 +1,7 @@
 #include <shell/facilities/http_client.h>
 
+#include <shell/facilities/curl_loop.h>
+
 #include <sys/base/log.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace shell::facilities {
 
@@ -55,7 +56,7 @@ struct Transfer {
     std::optional<BodyEvent> final_event;
     bool paused { false };
 
-    // Worker thread only.
+    // Loop thread only.
     HttpRequest request;
     CURL* easy { nullptr };
     curl_slist* header_list { nullptr };
@@ -80,15 +81,6 @@ struct Transfer {
 
 class CurlClient final : public HttpClient {
 public:
-    CurlClient()
-    {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        m_multi = curl_multi_init();
-        m_worker = std::thread([this] { run(); });
-        // Lives as long as the process: never joined, never destroyed.
-        m_worker.detach();
-    }
-
     std::uint64_t prepare(HttpRequest request) override
     {
         auto transfer = std::make_shared<Transfer>();
@@ -187,52 +179,22 @@ private:
         m_transfers.erase(rid);
     }
 
-    void post(std::function<void()> op)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_ops.push_back(std::move(op));
-        }
-        curl_multi_wakeup(m_multi);
-    }
+    void post(std::function<void()> op) { m_loop.post(std::move(op)); }
 
-    // Worker thread from here on.
-
-    void run()
-    {
-        for (;;) {
-            std::deque<std::function<void()>> ops;
-            {
-                std::lock_guard lock(m_mutex);
-                ops.swap(m_ops);
-            }
-            for (auto& op : ops)
-                op();
-            int running = 0;
-            curl_multi_perform(m_multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-                if (message->msg != CURLMSG_DONE)
-                    continue;
-                auto it = m_active.find(message->easy_handle);
-                if (it == m_active.end())
-                    continue;
-                auto transfer = it->second;
-                auto code = message->data.result;
-                detach(*transfer);
-                completed(transfer, code);
-            }
-            curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
-        }
-    }
+    // Loop thread from here on.
 
     void detach(Transfer& transfer)
     {
         if (!transfer.easy)
             return;
-        curl_multi_remove_handle(m_multi, transfer.easy);
-        m_active.erase(transfer.easy);
+        m_loop.remove(transfer.easy);
         transfer.release_handle();
+    }
+
+    void ended(std::shared_ptr<Transfer> const& transfer, int code)
+    {
+        transfer->release_handle();
+        completed(transfer, static_cast<CURLcode>(code));
     }
 
     void start(std::shared_ptr<Transfer> const& transfer)
@@ -302,8 +264,7 @@ private:
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
 
-        m_active[e] = transfer;
-        curl_multi_add_handle(m_multi, e);
+        m_loop.add(e, [this, transfer](int code) { ended(transfer, code); });
     }
 
     static size_t on_header_line(char* data, size_t size, size_t count, void* user)
@@ -498,17 +459,14 @@ private:
     std::deque<std::function<void()>> m_ops;
     std::uint64_t m_next_rid { 1 };
 
-    // Worker thread only.
-    CURLM* m_multi { nullptr };
-    std::map<CURL*, std::shared_ptr<Transfer>> m_active;
-    std::thread m_worker;
+    CurlLoop& m_loop { CurlLoop::instance() };
 };
 
 } // namespace
 
 HttpClient& HttpClient::instance()
 {
-    // Never destroyed: its worker runs until the process ends.
+    // Never destroyed: it lives as long as the process.
     static auto* client = new CurlClient;
     return *client;
 }

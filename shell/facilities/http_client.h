@@ -1,12 +1,12 @@
 #pragma once
 
-// The transfers of the front end's HTTP facility. One worker thread drives every transfer with
-// one libcurl multi handle, so a long streamed answer never holds up the others. A transfer is
+// The transfers of the front end's HTTP facility. The process's transfer thread (CurlLoop) drives
+// every transfer, so a long streamed answer never holds up the others. A transfer is
 // prepared (nothing sent), then sent; its response head is reported as soon as it has arrived,
 // then its body as the chunks arrive. Redirects are followed by this code, not by libcurl: each
 // new address is checked against the transfer's scope before anything is sent to it.
 //
-// Thread-safe. Callbacks run on the worker thread (or on the caller's thread for a cancel); they
+// Thread-safe. Callbacks run on the transfer thread (or on the caller's thread for a cancel); they
 // must not block.
 
 #include <shell/acl/url_scope.h>
@@ -55,7 +55,7 @@ inline constexpr int MAX_REDIRECTS = 10;
 
 class HttpClient {
 public:
-    // The process's client; its worker starts on first use and lives until the process ends.
+    // The process's client, created on first use and kept until the process ends.
     static HttpClient& instance();
 
     virtual ~HttpClient() = default;

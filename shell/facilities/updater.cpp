@@ -1,4 +1,5 @@
 #include <shell/facilities/updater.h>
+#include <sys/base/json_depth.h>
 
 #include <shell/app_handle.h>
 #include <shell/facilities/base64.h>
@@ -282,7 +283,7 @@ private:
         if (status != 200)
             return quorel::make_error(fmt::format("the update feed answered {}", status));
 
-        auto feed = nlohmann::json::parse(body, nullptr, false);
+        auto feed = quorel::json::parse_or_discarded<nlohmann::json>(body);
         if (feed.is_discarded() || !feed.is_object() || !feed.contains("version") || !feed["version"].is_string() || !feed.contains("url")
             || !feed["url"].is_string() || !feed.contains("signature") || !feed["signature"].is_string())
             return quorel::make_error("the update feed's answer is not a valid update");

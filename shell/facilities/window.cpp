@@ -2,10 +2,15 @@
 
 #include <shell/app_handle.h>
 #include <shell/facilities/call_args.h>
+#include <shell/window_shape.h>
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 
 namespace shell::facilities {
 
@@ -90,6 +95,13 @@ public:
                 gtk_window_fullscreen(window);
             else
                 gtk_window_unfullscreen(window);
+        } else if (c == "set_drawn_area") {
+            auto area = drawn_area(args->value("area"));
+            if (!area) {
+                call.responder.reject(area.error());
+                return;
+            }
+            set_drawn_area(GTK_WIDGET(window), area.release_value());
         } else if (c == "center") {
             center(window);
         } else if (c == "start_dragging") {
@@ -149,6 +161,32 @@ public:
     }
 
 private:
+    // {x, y, width, height} in logical pixels, or null for nothing drawn. Coordinates are
+    // rounded outwards to whole pixels and bounded, so that no value can overflow the region.
+    static quorel::Result<std::optional<WindowArea>> drawn_area(nlohmann::json const& value)
+    {
+        if (value.is_null())
+            return std::optional<WindowArea> {};
+        if (!value.is_object())
+            return quorel::make_error("area must be an object {x, y, width, height} or null");
+        constexpr double LIMIT = 1 << 20;
+        double numbers[4] {};
+        char const* const keys[4] { "x", "y", "width", "height" };
+        for (int i = 0; i < 4; ++i) {
+            auto it = value.find(keys[i]);
+            if (it == value.end() || !it->is_number() || !std::isfinite(it->get<double>()))
+                return quorel::make_error(fmt::format("area.{} must be a finite number", keys[i]));
+            numbers[i] = std::clamp(it->get<double>(), -LIMIT, LIMIT);
+        }
+        int const left = static_cast<int>(std::floor(numbers[0]));
+        int const top = static_cast<int>(std::floor(numbers[1]));
+        int const right = static_cast<int>(std::ceil(numbers[0] + std::max(0.0, numbers[2])));
+        int const bottom = static_cast<int>(std::ceil(numbers[1] + std::max(0.0, numbers[3])));
+        if (right <= left || bottom <= top)
+            return std::optional<WindowArea> {};
+        return std::optional<WindowArea> { WindowArea { left, top, right - left, bottom - top } };
+    }
+
     static void center(GtkWindow* window)
     {
         auto* gdk = gtk_widget_get_window(GTK_WIDGET(window));

@@ -11,6 +11,8 @@
 //   start_dragging → null (a move driven by the window manager from the pointer's position);
 //   inner_size, outer_size → {width, height}; inner_position, outer_position → {x, y};
 //   scale_factor → number; title → text.
+//   set_drawn_area {area: {x, y, width, height} | null} → null: what a floating, transparent
+//   window's page draws now; without a compositor the window shows only that (window_shape.h).
 //   Event "window://resized" {width, height} (logical pixels) to that window only, after every
 //   size change, including maximising and full screen.
 //

@@ -1,4 +1,5 @@
 #include <shell/store/store.h>
+#include <sys/base/json_depth.h>
 
 #include <shell/app_handle.h>
 #include <sys/base/log.h>
@@ -172,6 +173,11 @@ struct Store::Entries {
         auto entries = std::make_unique<Entries>();
         if (text.empty())
             return entries;
+        if (!quorel::json::text_within_depth(text)) {
+            LOG.warn("Store file {} nests deeper than {} levels; it opens empty", quorel::log::debug_path(path), quorel::json::MAX_DEPTH);
+            malformed = true;
+            return entries;
+        }
         // Each top-level member is moved out as soon as it is complete and left out of the parsed
         // object (whose lookups are linear), so members land in order and a repeated key keeps
         // its first place with its last value.

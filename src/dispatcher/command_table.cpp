@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 
@@ -18,13 +20,24 @@ struct Key {
     constexpr std::string_view view() const { return { text, N - 1 }; }
 };
 
+// An operation that answers later takes, as its last argument, the function it calls once with
+// its result (from any thread).
+template<typename T>
+struct IsLaterAnswer : std::false_type { };
+template<typename T>
+struct IsLaterAnswer<std::function<void(quorel::Result<T>)>> : std::true_type {
+    using Value = T;
+};
+
 template<typename F>
 struct Signature;
 template<typename R, typename... A>
 struct Signature<R (*)(A...)> {
     using Return = R;
     using Args = std::tuple<A...>;
+    using Last = std::decay_t<std::tuple_element_t<sizeof...(A), std::tuple<void, A...>>>;
     static constexpr bool takes_handle = sizeof...(A) > 0 && std::is_same_v<std::tuple_element_t<0, std::tuple<A..., void>>, AppHandle&>;
+    static constexpr bool answers_later = IsLaterAnswer<Last>::value;
 };
 
 template<typename T>
@@ -42,6 +55,23 @@ nlohmann::json to_answer(T&& value)
         return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
     else
         return nlohmann::json(std::forward<T>(value));
+}
+
+// The function an operation that answers later calls with its result.
+template<typename Answer>
+Answer later_answer(shell::Responder responder)
+{
+    using T = typename IsLaterAnswer<Answer>::Value;
+    // Shared: the answer function may be copied on its way between threads; the first call answers.
+    auto shared = std::make_shared<shell::Responder>(std::move(responder));
+    return [shared](quorel::Result<T> result) {
+        if (!result.ok())
+            shared->reject(result.error());
+        else if constexpr (std::is_void_v<T>)
+            shared->resolve(nullptr);
+        else
+            shared->resolve(to_answer(result.release_value()));
+    };
 }
 
 template<typename F, typename... A>
@@ -72,7 +102,8 @@ struct Adapter {
     using Fn = std::remove_cvref_t<decltype(std::declval<Owners&>().*Slot)>;
     using Sig = Signature<Fn>;
     static constexpr std::size_t HANDLE = Sig::takes_handle ? 1 : 0;
-    static_assert(std::tuple_size_v<typename Sig::Args> == HANDLE + sizeof...(Keys), "one key per named argument");
+    static constexpr std::size_t LATER = Sig::answers_later ? 1 : 0;
+    static_assert(std::tuple_size_v<typename Sig::Args> == HANDLE + sizeof...(Keys) + LATER, "one key per named argument");
 
     static bool available() { return owners().*Slot != nullptr; }
 
@@ -120,10 +151,17 @@ private:
             return;
         }
 
-        if constexpr (Sig::takes_handle)
+        if constexpr (Sig::answers_later) {
+            auto answer = later_answer<typename Sig::Last>(std::move(call.responder));
+            if constexpr (Sig::takes_handle)
+                fn(*call.app, std::move(*std::get<I>(decoded))..., std::move(answer));
+            else
+                fn(std::move(*std::get<I>(decoded))..., std::move(answer));
+        } else if constexpr (Sig::takes_handle) {
             call_and_answer(call, fn, *call.app, std::move(*std::get<I>(decoded))...);
-        else
+        } else {
             call_and_answer(call, fn, std::move(*std::get<I>(decoded))...);
+        }
     }
 };
 

@@ -12,6 +12,7 @@
 #include <shell/app_handle.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ using quorel::Result;
 using shell::AppHandle;
 using OptText = std::optional<std::string>;
 using OptBool = std::optional<bool>;
+// What an operation that answers later is given to answer with, once, from any thread.
+template<typename T>
+using LaterAnswer = std::function<void(Result<T>)>;
 
 struct Owners {
     // Permission helpers.
@@ -52,8 +56,9 @@ struct Owners {
     void (*stop_audio_level_monitor)() = nullptr;
 
     // Transfer and utilities.
-    Result<std::string> (*upload_multipart)(AppHandle&, std::string url, std::string file_path, std::string file_field_name,
-        TextMap headers, std::optional<TextMap> form_data, HttpMethodArg method, shell::Channel on_progress)
+    // Answers later, through its last argument: the upload waits on the network on no worker.
+    void (*upload_multipart)(AppHandle&, std::string url, std::string file_path, std::string file_field_name, TextMap headers,
+        std::optional<TextMap> form_data, HttpMethodArg method, shell::Channel on_progress, LaterAnswer<std::string> answer)
         = nullptr;
     Result<void> (*write_file)(std::string path, std::vector<std::uint8_t> contents) = nullptr;
     OptText (*get_webview_url)(AppHandle&, std::string label) = nullptr;

@@ -47,11 +47,11 @@ Owners wired_owners()
     o.stop_audio_level_monitor = &device_monitor::stop_audio_level_monitor;
 
     o.upload_multipart = [](AppHandle& app, std::string url, std::string file_path, std::string field, TextMap headers,
-                             std::optional<TextMap> form, HttpMethodArg method, shell::Channel progress) {
+                             std::optional<TextMap> form, HttpMethodArg method, shell::Channel progress, LaterAnswer<std::string> answer) {
         namespace upload = commands::upload::commands;
         auto parsed = method.method ? upload::http_method_from_text(*method.method) : std::nullopt;
-        return upload::upload_multipart(app, std::move(url), std::move(file_path), std::move(field), std::move(headers),
-            std::move(form), parsed, std::move(progress));
+        upload::upload_multipart(app, std::move(url), std::move(file_path), std::move(field), std::move(headers), std::move(form),
+            parsed, std::move(progress), std::move(answer));
     };
     o.write_file = &commands::app::commands::write_file;
     o.get_webview_url = &commands::app::commands::get_webview_url;

@@ -1,5 +1,7 @@
 #include <src/platform/permissions.h>
 
+#include <initializer_list>
+
 namespace quorel_lib::platform {
 
 namespace {
@@ -36,6 +38,27 @@ bool PermissionHelpers::start_first(std::vector<SettingsCommand> const& commands
             return true;
     }
     return false;
+}
+
+std::string input_control_refusal(InputSession const& session)
+{
+    if (!session.x_display)
+        return session.wayland ? "this is a Wayland session without an X server, and Wayland lets no program read or type keys for others"
+                               : "no X display could be opened";
+    std::string missing;
+    struct Extension {
+        bool offered;
+        char const* name;
+    };
+    for (auto const& extension : { Extension { session.xtest, "XTEST" }, Extension { session.xinput2, "XInput 2" }, Extension { session.record, "RECORD" } }) {
+        if (extension.offered)
+            continue;
+        missing += missing.empty() ? "" : ", ";
+        missing += extension.name;
+    }
+    if (missing.empty())
+        return {};
+    return "the X server lacks " + missing;
 }
 
 bool check_accessibility_permission() { return system_helpers().check_accessibility_permission(); }

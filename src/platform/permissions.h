@@ -3,15 +3,16 @@
 // The permission helpers the front end guides the user with. A Linux desktop asks no per-program
 // consent for these, so the checks answer whether this session can do the work at all:
 // - "accessibility": listening to the keyboard and pointer and synthesising keystrokes, which
-//   needs an X11 display with the XTEST and XInput 2 extensions (a Wayland session without them
-//   answers false);
+//   needs an X11 display with the XTEST, XInput 2 and RECORD extensions (a Wayland session
+//   without X11 input control answers false);
 // - "screen capture": capturing the system's audio output, which needs a sound server
 //   (PulseAudio, or PipeWire through its PulseAudio interface) offering a monitor source.
 // Requesting a permission has nothing to prompt for and answers the same check. The open
 // commands start the desktop's settings for the matter (a primary program and, when that cannot
 // be started, one fallback) and answer whether one was started; they never wait for it.
 //
-// All seven run on the calling thread, keep no state and log nothing.
+// All seven run on the calling thread. The real probe logs one line when input control is not
+// available, and again only when the reason changes (the page asks often).
 
 #include <src/platform/process_starter.h>
 
@@ -30,6 +31,18 @@ public:
 };
 
 SessionProbe& system_session_probe();
+
+// What the session offers the keyboard listeners and the keystroke synthesiser.
+struct InputSession {
+    bool wayland { false };   // the desktop session is a Wayland one
+    bool x_display { false }; // an X display could be opened (Xwayland counts)
+    bool xtest { false };     // synthesising keystrokes
+    bool xinput2 { false };   // raw key and pointer events
+    bool record { false };    // the shortcut listener's key stream
+};
+
+// Empty when input can be controlled; otherwise the reason, as one line for the log.
+std::string input_control_refusal(InputSession const&);
 
 // A settings program and its arguments.
 struct SettingsCommand {

@@ -15,6 +15,9 @@ namespace {
 struct State {
     std::mutex mutex;
     std::FILE* file { nullptr };
+    std::filesystem::path path;
+    // Bytes in the file now, as far as this process knows (it is the only writer).
+    std::uintmax_t size { 0 };
     Clock clock;
     Sink stdout_sink;
 };
@@ -24,6 +27,36 @@ State& state()
     // Never destroyed: threads may still log while the process ends with _exit.
     static auto* s = new State;
     return *s;
+}
+
+std::filesystem::path previous_file(std::filesystem::path const& path)
+{
+    auto previous = path;
+    previous += ".1";
+    return previous;
+}
+
+// The previous file is replaced by the current one, and a new one begun. Caller holds the mutex.
+void rotate(State& s)
+{
+    std::fclose(s.file);
+    std::error_code ec;
+    std::filesystem::rename(s.path, previous_file(s.path), ec);
+    // Should the rename fail, the file is begun anew in place rather than growing without end.
+    s.file = std::fopen(s.path.c_str(), ec ? "we" : "ae");
+    s.size = 0;
+}
+
+// Cuts a message to MAX_MESSAGE_BYTES without splitting a UTF-8 sequence.
+std::string_view capped(std::string_view message, std::string& storage)
+{
+    if (message.size() <= MAX_MESSAGE_BYTES)
+        return message;
+    std::size_t end = MAX_MESSAGE_BYTES;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80)
+        --end;
+    storage = fmt::format("{}… ({} bytes)", message.substr(0, end), message.size());
+    return storage;
 }
 
 } // namespace
@@ -56,17 +89,19 @@ Result<void> start_file(std::filesystem::path const& dir, std::string const& fil
     if (ec)
         return make_error(fmt::format("failed to create log directory {}: {}", debug_path(dir), ec.message()));
     auto path = dir / file_name;
-    auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > MAX_FILE_BYTES)
-        std::filesystem::remove(path, ec);
     std::FILE* f = std::fopen(path.c_str(), "ae");
     if (!f)
         return make_error(fmt::format("failed to open log file {}: {}", debug_path(path), std::strerror(errno)));
+    auto size = std::filesystem::file_size(path, ec);
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (s.file)
         std::fclose(s.file);
     s.file = f;
+    s.path = path;
+    s.size = ec ? 0 : size;
+    if (s.size > MAX_FILE_BYTES)
+        rotate(s);
     return {};
 }
 
@@ -88,14 +123,18 @@ void write(Level level, std::string_view target, std::string_view message)
 {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    auto line = format_line(s.clock ? s.clock() : std::chrono::system_clock::now(), target, level, message);
+    std::string storage;
+    auto line = format_line(s.clock ? s.clock() : std::chrono::system_clock::now(), target, level, capped(message, storage));
     if (s.stdout_sink)
         s.stdout_sink(line);
     else
         (void)!::write(STDOUT_FILENO, line.data(), line.size());
+    if (s.file && s.size > MAX_FILE_BYTES)
+        rotate(s);
     if (s.file) {
         std::fwrite(line.data(), 1, line.size(), s.file);
         std::fflush(s.file);
+        s.size += line.size();
     }
 }
 

@@ -23,11 +23,15 @@ enum class Level { Error, Warn, Info, Debug, Trace };
 
 std::string_view level_name(Level);
 
-// The size above which an existing log file is begun anew when logging starts.
+// The size above which the log file is begun anew: when logging starts and before any record
+// is written, a file larger than this becomes "<file_name>.1" (replacing the one kept before) and
+// a new file is begun, so the log takes at most about twice this on disk.
 inline constexpr std::uintmax_t MAX_FILE_BYTES = 40'000;
+// The longest message one record keeps; a longer one is cut there and says how long it was.
+inline constexpr std::size_t MAX_MESSAGE_BYTES = 16 * 1024;
 
-// Opens `dir / file_name` for appending, creating `dir` and its parents. A file larger than
-// MAX_FILE_BYTES is deleted first; nothing rotates afterwards.
+// Opens `dir / file_name` for appending, creating `dir` and its parents (rotating it first when
+// it is larger than MAX_FILE_BYTES).
 Result<void> start_file(std::filesystem::path const& dir, std::string const& file_name);
 
 // Formats one line (with its trailing line feed) as written to every output.

@@ -1,5 +1,7 @@
 #include <sys/crash/envelope.h>
 
+#include <sys/base/json_depth.h>
+
 #include <array>
 #include <chrono>
 #include <fmt/format.h>
@@ -69,7 +71,7 @@ quorel::Result<Envelope> Envelope::parse(std::string_view text)
     Envelope envelope;
     std::string_view rest = text;
     auto header_line = next_line(rest);
-    envelope.header = nlohmann::json::parse(header_line, nullptr, false);
+    envelope.header = quorel::json::parse_or_discarded<nlohmann::json>(header_line);
     if (envelope.header.is_discarded() || !envelope.header.is_object())
         return quorel::make_error("invalid envelope: the header is not a JSON object");
 
@@ -78,7 +80,7 @@ quorel::Result<Envelope> Envelope::parse(std::string_view text)
         if (item_line.empty())
             continue; // tolerate a trailing line feed
         EnvelopeItem item;
-        item.header = nlohmann::json::parse(item_line, nullptr, false);
+        item.header = quorel::json::parse_or_discarded<nlohmann::json>(item_line);
         if (item.header.is_discarded() || !item.header.is_object())
             return quorel::make_error("invalid envelope: an item header is not a JSON object");
         if (item.header.contains("length") && item.header["length"].is_number_unsigned()) {

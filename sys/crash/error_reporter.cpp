@@ -1,3 +1,4 @@
+#include <sys/base/json_depth.h>
 #include <sys/base/log.h>
 #include <sys/crash/crash_state.h>
 #include <sys/crash/error_reporter.h>
@@ -16,6 +17,10 @@ namespace {
 constexpr quorel::log::Logger LOG { "sys::crash::error_reporter" };
 constexpr size_t MAX_BREADCRUMBS = 100;
 constexpr size_t MAX_QUEUED = 100;
+// What one envelope or breadcrumb from another client may carry: real ones are a few kilobytes.
+// Anything larger is refused before it is parsed or scanned.
+constexpr size_t MAX_ENVELOPE_BYTES = 1024 * 1024;
+constexpr size_t MAX_BREADCRUMB_BYTES = 64 * 1024;
 constexpr auto SEND_TIMEOUT = std::chrono::seconds(30);
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -165,8 +170,16 @@ ErrorReporter::~ErrorReporter()
 
 void ErrorReporter::add_breadcrumb(nlohmann::json breadcrumb)
 {
-    if (!breadcrumb.is_object())
+    if (!breadcrumb.is_object() || !quorel::json::within_depth(breadcrumb))
         return;
+    // A breadcrumb too large to keep keeps what says what happened and loses its data.
+    if (breadcrumb.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size() > MAX_BREADCRUMB_BYTES) {
+        nlohmann::json kept = nlohmann::json::object();
+        for (auto const* key : { "type", "category", "level", "message", "timestamp" })
+            if (breadcrumb.contains(key) && !breadcrumb[key].is_structured())
+                kept[key] = breadcrumb[key];
+        breadcrumb = std::move(kept);
+    }
     if (!breadcrumb.contains("timestamp"))
         breadcrumb["timestamp"] = unix_now();
     redact(breadcrumb);
@@ -275,13 +288,15 @@ std::string ErrorReporter::capture_message(std::string const& message, std::stri
 
 quorel::Result<void> ErrorReporter::capture_envelope(std::string_view text)
 {
+    if (text.size() > MAX_ENVELOPE_BYTES)
+        return quorel::make_error(fmt::format("invalid envelope: larger than {} bytes", MAX_ENVELOPE_BYTES));
     QUOREL_TRY(auto incoming, Envelope::parse(text));
     std::optional<nlohmann::json> event;
     std::vector<EnvelopeItem> attachments;
     for (auto& item : incoming.items) {
         auto type = item.header.value("type", std::string());
         if (type == "event" && !event) {
-            auto parsed = nlohmann::json::parse(item.payload, nullptr, false);
+            auto parsed = quorel::json::parse_or_discarded<nlohmann::json>(item.payload);
             if (parsed.is_discarded() || !parsed.is_object())
                 return quorel::make_error("invalid envelope: the event is not a JSON object");
             event = std::move(parsed);

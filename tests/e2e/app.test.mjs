@@ -43,12 +43,19 @@ describe("the program's windows", { concurrency: false }, () => {
             secure: window.isSecureContext,
             rendered: !!root && root.childElementCount > 0,
             moduleScripts: document.querySelectorAll('script[type="module"]').length,
+            loaded: performance.getEntriesByType("resource").map((entry) => new URL(entry.name).pathname),
           };`);
         return state.rendered ? state : null;
       });
       assert.match(page.href, /^app:\/\/localhost\//);
       assert.equal(page.secure, true);
       assert.ok(page.moduleScripts >= 1, "the page loads its bundle as a module script");
+      if (label === "overlay") {
+        // Its own small entry: the dictation overlay, never the settings screens.
+        assert.match(page.href, /\/overlay\.html$/);
+        const screens = page.loaded.filter((path) => /\/(RoutedApp|SettingsPage|LoginScreen|VoiceTypingHome)-/.test(path));
+        assert.deepEqual(screens, [], `the overlay loaded ${page.loaded.join(", ")}`);
+      }
     });
   }
 
@@ -61,6 +68,26 @@ describe("the program's windows", { concurrency: false }, () => {
     assert.match(unknown.err, /no_such_command/);
     const unknownFacility = await session.invoke("plugin:nothing|here", {});
     assert.match(unknownFacility.err, /nothing/);
+  });
+
+  it("holds its pages to their content security policy", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    await session.execute(`
+      window.__violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => window.__violations.push(e.effectiveDirective));
+      const script = document.createElement("script");
+      script.textContent = "window.__inlineRan = true;";
+      document.head.appendChild(script);
+      window.__foreign = "pending";
+      fetch("http://127.0.0.1:9/foreign").then(() => { window.__foreign = "answered"; }, () => { window.__foreign = "refused"; });
+      return true;`);
+    const seen = await waitFor("both violations to be reported", async () => {
+      const state = await session.execute("return { violations: window.__violations, inlineRan: window.__inlineRan === true, foreign: window.__foreign };");
+      return state.violations.some((v) => v.startsWith("script-src")) && state.violations.includes("connect-src") && state.foreign !== "pending" ? state : null;
+    });
+    assert.equal(seen.inlineRan, false);
+    assert.equal(seen.foreign, "refused");
   });
 
   it("rejects a call with a missing argument naming the command and the key", async (t) => {

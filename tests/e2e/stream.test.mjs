@@ -1,7 +1,7 @@
 // Recordings reach the page through the "stream" scheme, with byte ranges, from the real webview.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { startSession } from "./lib/webdriver.mjs";
@@ -20,6 +20,7 @@ describe("the stream scheme", { concurrency: false }, () => {
     const recordings = join(home.env.XDG_DATA_HOME, "com.quorel.quoreldesktop/recordings");
     mkdirSync(recordings, { recursive: true, mode: 0o700 });
     writeFileSync(join(recordings, "meeting 1.wav"), bytes);
+    symlinkSync("/etc/passwd", join(recordings, "x.wav"));
     session = await startSession({ binary: process.env.QUOREL_BINARY, env: home.env });
     await session.window("settings");
   });
@@ -62,5 +63,14 @@ describe("the stream scheme", { concurrency: false }, () => {
     assert.deepEqual(whole.body.slice(-3), Array.from(bytes.subarray(SIZE - 3)));
     const missing = await fetchFromPage("stream://localhost/nothing-here");
     assert.equal(missing.status, 404);
+  });
+
+  it("does not follow a link out of the recordings folder", async (t) => {
+    if (!requireDesktop(t)) return;
+    for (const range of [undefined, "bytes=0-99"]) {
+      const linked = await fetchFromPage("stream://localhost/x", range);
+      assert.equal(linked.status, 500, JSON.stringify(linked));
+      assert.equal(Buffer.from(linked.body).toString(), "not a regular file");
+    }
   });
 });

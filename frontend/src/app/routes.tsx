@@ -9,7 +9,7 @@ const TranscribePage = lazy(() => import("../pages/transcribe/TranscribePage"));
 const TranslatePage = lazy(() => import("../pages/translate/TranslatePage"));
 const ProjectsPage = lazy(() => import("../pages/projects/ProjectsPage"));
 const ProjectDetailPage = lazy(() => import("../pages/projects/ProjectDetailPage"));
-const TranscriptionDetail = lazy(() => import("../pages/transcription/TranscriptionDetail"));
+const TranscriptionDetailPage = lazy(() => import("../pages/transcription/TranscriptionDetailPage"));
 const HelpPage = lazy(() => import("../pages/help/HelpPage"));
 const ForceUpdateScreen = lazy(() => import("../pages/forceUpdate/ForceUpdateScreen"));
 
@@ -33,8 +33,8 @@ export const appRoutes: RouteObject[] = [
       { path: "translate", element: page(TranslatePage) },
       { path: "projects", element: page(ProjectsPage) },
       { path: "projects/:projectId", element: page(ProjectDetailPage) },
-      { path: "transcription/:id", element: <Suspense fallback={null}><TranscriptionDetail mode="transcription" /></Suspense> },
-      { path: "translation/:id", element: <Suspense fallback={null}><TranscriptionDetail mode="translation" /></Suspense> },
+      { path: "transcription/:id", element: <Suspense fallback={null}><TranscriptionDetailPage mode="transcription" /></Suspense> },
+      { path: "translation/:id", element: <Suspense fallback={null}><TranscriptionDetailPage mode="translation" /></Suspense> },
       { path: "help", element: page(HelpPage) },
     ],
   },

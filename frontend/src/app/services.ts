@@ -1,6 +1,10 @@
 // The implementations features register for the root and the main layout (see AppServices).
 import { skipToken } from "@reduxjs/toolkit/query";
+import type { ReactNode } from "react";
+import { createElement } from "react";
 import { DeviceMonitorProvider, useActiveDeviceLabel } from "../components/devices/DeviceMonitorProvider";
+import { RecordingProvider } from "../components/recording/RecordingProvider";
+import { useIsLiveRecording } from "../services/recording/RecordingContext";
 import { useListProjectsQuery } from "../services/api/globalApi";
 import { createDeepLinkHandler } from "../services/auth/deepLinks";
 import { logout } from "../services/auth/logout";
@@ -15,6 +19,11 @@ function useProjects(organizationId: string | null) {
   return useListProjectsQuery(organizationId ? { organization_id: organizationId } : skipToken).data?.projects;
 }
 
+// The live session sits inside device monitoring and around the router.
+function RoutedProviders({ children }: { children: ReactNode }) {
+  return createElement(DeviceMonitorProvider, null, createElement(RecordingProvider, null, children));
+}
+
 export const appServices: AppServices = {
   handleDeepLink: createDeepLinkHandler(appStore),
   fetchUserInfo: () => fetchUserInfo(appStore),
@@ -26,5 +35,6 @@ export const appServices: AppServices = {
   useProjects,
   useMainLayoutHooks,
   useActiveDeviceLabel,
-  RoutedProviders: DeviceMonitorProvider,
+  useLiveRecording: useIsLiveRecording,
+  RoutedProviders,
 };

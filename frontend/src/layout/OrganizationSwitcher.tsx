@@ -3,8 +3,7 @@ import { Box, Group, Menu, Text, ThemeIcon, Tooltip, UnstyledButton } from "@man
 import { IconCheck, IconChevronDown, IconUserCircle, IconUsersGroup } from "@tabler/icons-react";
 import { useAppSelector } from "../app/hooks";
 import { useAppServices } from "../app/appServices";
-import { useAnalytics } from "../hooks/useAnalytics";
-import { AnalyticsEvent } from "../services/telemetry/analytics";
+import { AnalyticsEvent, trackEvent } from "../services/telemetry/analytics";
 import type { Membership } from "../state/types";
 
 const disabledStyle = { opacity: 0.5, pointerEvents: "none" as const };
@@ -13,7 +12,6 @@ export function OrganizationSwitcher({ collapsed, disabled }: { collapsed: boole
   const info = useAppSelector((s) => s.user.info);
   const selectedId = useAppSelector((s) => s.user.selectedOrganizationId);
   const { switchOrganization } = useAppServices();
-  const { capture } = useAnalytics();
   const selected = info?.memberships.find((m) => m.organization_id === selectedId);
   if (!info || !selectedId || !selected) return null;
 
@@ -25,7 +23,8 @@ export function OrganizationSwitcher({ collapsed, disabled }: { collapsed: boole
     if (membership.organization_id === selectedId || !switchOrganization) return;
     try {
       await switchOrganization(membership);
-      capture(AnalyticsEvent.ORGANIZATION_CHANGE);
+      // Told under the organization switched to, not the one this render was made for.
+      trackEvent(AnalyticsEvent.ORGANIZATION_CHANGE, { organizationId: membership.organization_id, membership });
     } catch (error) {
       console.error("Failed to switch organization:", error);
     }

@@ -8,6 +8,14 @@ export interface WindowSize {
 
 export const RESIZED_EVENT = "window://resized";
 
+/** A rectangle of the page, in CSS pixels from the window's top left corner. */
+export interface WindowArea {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
 export interface AppWindow {
   readonly label: string;
   show(): Promise<void>;
@@ -20,6 +28,8 @@ export interface AppWindow {
   setFullscreen(value: boolean): Promise<void>;
   startDragging(): Promise<void>;
   close(): Promise<void>;
+  /** What a floating, transparent window draws now (null: nothing); without a compositor only that shows. */
+  setDrawnArea(area: WindowArea | null): Promise<void>;
   onResized(handler: (size: WindowSize) => void): Promise<UnlistenFn>;
 }
 
@@ -41,6 +51,7 @@ export function getCurrentWindow(): AppWindow | null {
     setFullscreen: (value) => done("set_fullscreen", { value }),
     startDragging: () => done("start_dragging"),
     close: () => done("close"),
+    setDrawnArea: (area) => done("set_drawn_area", { area }),
     onResized: (handler) => listen<WindowSize>(RESIZED_EVENT, (record) => handler(record.payload)),
   };
 }

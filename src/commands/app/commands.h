@@ -23,8 +23,11 @@ std::string new_uuid_v4();
 // was already there. The data directory itself is not created: a missing one fails the write.
 quorel::Result<bool> check_first_install(shell::AppHandle& app);
 
-// Asynchronous command; runs on a worker thread. Creates or truncates `path` and writes
-// `contents`; parent folders are not created.
+// Asynchronous command; runs on a worker thread. Replaces `path` (through a symbolic link, the
+// file it points to) with exactly `contents`: they are written to a new file in the same folder
+// that is then renamed into place, so a failed write leaves the old file whole. Only a regular
+// file or a new one is written ("not a regular file" otherwise; a FIFO never holds the worker);
+// parent folders are not created.
 quorel::Result<void> write_file(std::string path, std::vector<std::uint8_t> contents);
 
 // Main thread. The address the window with this label shows, or nullopt.

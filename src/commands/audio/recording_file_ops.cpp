@@ -1,14 +1,19 @@
 #include <src/commands/audio/recording_file_ops.h>
 
+#include <src/commands/audio/media_duration.h>
 #include <src/commands/audio/recording_files.h>
 #include <src/commands/audio/recordings_log.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace quorel_lib::commands::audio::logic {
 
@@ -47,13 +52,32 @@ bool is_unsupported_container(std::string ext)
 quorel::Result<void> copy_recording(shell::AppHandle& app, std::string const& id, std::string const& dest_path)
 {
     QUOREL_TRY(fs::path dir, get_recordings_dir(app));
-    auto found = find_recording(dir, id);
-    if (!found)
+    QUOREL_TRY(auto source, open_recording(dir, id));
+    if (!source)
         return quorel::make_error("Recording not found");
-    std::error_code ec;
-    fs::copy_file(*found, dest_path, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        return quorel::make_error(ec.message());
+    quorel::Fd dest(::open(dest_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
+    if (dest.get() < 0)
+        return quorel::make_error(std::strerror(errno));
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+        auto n = ::read(source->fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return quorel::make_error(std::strerror(errno));
+        if (n == 0)
+            break;
+        for (ssize_t written = 0; written < n;) {
+            auto w = ::write(dest.get(), buffer.data() + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return quorel::make_error(std::strerror(errno));
+            written += w;
+        }
+    }
+    if (dest.close() != 0)
+        return quorel::make_error(std::strerror(errno));
     return {};
 }
 
@@ -131,8 +155,12 @@ quorel::Result<double> get_audio_duration(std::string const& file_path)
     SNDFILE* file = sf_open(file_path.c_str(), SFM_READ, &info);
     if (!file) {
         std::string error = sf_strerror(nullptr);
-        if (auto ext = extension_of(fs::path(file_path)); ext && is_unsupported_container(*ext) && ::access(file_path.c_str(), R_OK) == 0)
+        if (auto ext = extension_of(fs::path(file_path)); ext && is_unsupported_container(*ext) && ::access(file_path.c_str(), R_OK) == 0) {
+            // The containers the upload dialog offers beyond libsndfile's: GStreamer reads them.
+            if (auto duration = discover_duration_ms(file_path))
+                return duration;
             return quorel::make_error("Unsupported audio format: " + *ext);
+        }
         return quorel::make_error(error);
     }
     sf_close(file);

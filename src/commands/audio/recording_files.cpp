@@ -1,7 +1,11 @@
 #include <src/commands/audio/recording_files.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace quorel_lib::commands::audio::logic {
@@ -93,6 +97,31 @@ std::optional<fs::path> find_recording(fs::path const& dir, std::string_view id)
         return true;
     });
     return found;
+}
+
+quorel::Result<std::optional<OpenRecording>> open_recording(fs::path const& dir, std::string_view id)
+{
+    auto found = find_recording(dir, id);
+    if (!found)
+        return std::optional<OpenRecording> {};
+    quorel::Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return quorel::make_error(std::strerror(errno));
+    // O_NOFOLLOW: a link planted in the folder must not serve the file it points to.
+    // O_NONBLOCK: a FIFO with a recording's name must not hold the caller in open().
+    quorel::Fd file(::openat(folder.get(), found->filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return quorel::make_error(errno == ELOOP ? "not a regular file" : std::strerror(errno));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        return quorel::make_error(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return quorel::make_error(std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return quorel::make_error("not a regular file");
+    // Reads block as usual from here on.
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    return std::optional<OpenRecording>(OpenRecording { std::move(file), std::move(*found), static_cast<std::uint64_t>(st.st_size) });
 }
 
 std::uint32_t next_segment_number(fs::path const& dir, std::string_view id)

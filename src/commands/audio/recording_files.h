@@ -8,6 +8,7 @@
 // Any thread; the file system is the only state.
 
 #include <shell/app_handle.h>
+#include <sys/base/fd.h>
 #include <sys/base/result.h>
 
 #include <cstdint>
@@ -26,6 +27,19 @@ quorel::Result<std::filesystem::path> get_recordings_dir(shell::AppHandle&);
 // True when `text` can stand as one entry of a folder: not empty, not "." or "..", and without
 // "/" or NUL. Identifiers and names that reach file paths must pass it.
 bool is_single_path_component(std::string_view text);
+
+// A recording opened for reading by identifier: the descriptor that was checked, which every later
+// read must use (the name may be replaced in the meantime).
+struct OpenRecording {
+    quorel::Fd fd;
+    std::filesystem::path path;
+    std::uint64_t size;
+};
+
+// Finds `id` in `dir` and opens it relative to the folder's descriptor without following a
+// symbolic link and without blocking (a FIFO does not hold the caller). nullopt when nothing
+// matches; an error when what matches is a link, a FIFO, a folder or anything but a regular file.
+quorel::Result<std::optional<OpenRecording>> open_recording(std::filesystem::path const& dir, std::string_view id);
 
 // The segment number of `file_name` for identifier `id`: the name is id, "_seg", an optional "+"
 // and one or more ASCII digits whose value fits 32 unsigned bits, then ".wav".

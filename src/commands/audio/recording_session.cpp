@@ -94,6 +94,14 @@ std::shared_ptr<platform::SystemAudioQueue> start_system_audio(RecordingState& s
     return state.system_audio_handle->queue();
 }
 
+// A recording asked for system audio alone whose capture failed would be silence: it records the
+// microphone instead, as the failure's log line says.
+void fall_back_to_microphone(RecordingState& state, std::shared_ptr<platform::SystemAudioQueue> const& queue)
+{
+    if (!queue)
+        state.disable_mic->store(false);
+}
+
 // A new segment file of `id`, created exclusively: a number taken meanwhile moves to the next.
 quorel::Result<std::pair<fs::path, std::unique_ptr<WavWriter>>> create_segment(shell::AppHandle& app, std::string const& id)
 {
@@ -229,6 +237,7 @@ quorel::Result<void> start_recording(shell::AppHandle& app, std::string const& s
         state.disable_mic->store(disable_mic_input.value_or(false));
         stop_system_audio(state); // at most one capture: an old handle goes before a new start
         queue = start_system_audio(state, "Failed to start system audio capture: {}. Continuing with mic only.");
+        fall_back_to_microphone(state, queue);
         if (queue)
             RECORDINGS_LOG.info("System audio capture active");
     } else {
@@ -285,8 +294,10 @@ quorel::Result<void> resume_recording(shell::AppHandle& app, std::optional<bool>
     state.disable_mic->store(system_audio && disable_mic_input.value_or(false));
     stop_system_audio(state);
     std::shared_ptr<platform::SystemAudioQueue> queue;
-    if (system_audio)
+    if (system_audio) {
         queue = start_system_audio(state, "Failed to start system audio capture on resume: {}. Continuing with mic only.");
+        fall_back_to_microphone(state, queue);
+    }
     // What the old queue gathered during the pause is dropped with it.
     put(*state.system_audio_buffer, std::move(queue));
 

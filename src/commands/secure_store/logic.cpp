@@ -1,4 +1,5 @@
 #include <src/commands/secure_store/logic.h>
+#include <sys/base/json_depth.h>
 
 #include <shell/store/atomic_file.h>
 #include <sys/base/log.h>
@@ -92,7 +93,7 @@ FallbackMap load_fallback_storage()
     text << in.rdbuf();
     if (in.bad())
         return {};
-    auto parsed = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    auto parsed = quorel::json::parse_or_discarded<nlohmann::json>(text.str());
     if (!parsed.is_object())
         return {};
     FallbackMap map;

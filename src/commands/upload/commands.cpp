@@ -1,5 +1,7 @@
 #include <src/commands/upload/commands.h>
 
+#include <shell/facilities/curl_loop.h>
+
 #include <sys/base/fd.h>
 #include <sys/base/log.h>
 
@@ -255,13 +257,24 @@ void init_curl_once()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-quorel::Result<std::string> upload(std::string const& url, std::string const& file_path, std::string const& file_field_name,
-    std::vector<std::pair<std::string, std::string>> const& headers,
-    std::optional<std::vector<std::pair<std::string, std::string>>> const& form_data, HttpMethod method,
-    shell::Channel on_progress)
+// One upload in flight: everything libcurl points into lives here, on the heap, until the
+// transfer thread has finished with it.
+struct UploadTransfer {
+    CurlHandle curl { nullptr, &curl_easy_cleanup };
+    CurlList header_list { nullptr, &curl_slist_free_all };
+    std::unique_ptr<MultipartBody> body;
+    std::string response_body;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+};
+
+// Everything before the network: the file opened and checked, the form and the request built.
+// Quick, and never waits: the file is opened without blocking and must be a regular file.
+quorel::Result<std::unique_ptr<UploadTransfer>> prepare(std::string const& url, std::string const& file_path,
+    std::string const& file_field_name, std::vector<std::pair<std::string, std::string>> const& headers,
+    std::optional<std::vector<std::pair<std::string, std::string>>> const& form_data, HttpMethod method, shell::Channel on_progress)
 {
-    // O_NONBLOCK only for the open itself, so a FIFO at the path cannot hold the task there.
-    quorel::Fd file(::open(file_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // O_NONBLOCK only for the open itself, so a FIFO at the path cannot hold the caller there.
+    quorel::Fd file(::open(file_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return io_error(std::strerror(errno));
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
@@ -270,6 +283,9 @@ quorel::Result<std::string> upload(std::string const& url, std::string const& fi
         return io_error(std::strerror(errno));
     if (S_ISDIR(st.st_mode))
         return io_error(std::strerror(EISDIR));
+    // The file is read on the transfer thread, which must never wait on a pipe or a device.
+    if (!S_ISREG(st.st_mode))
+        return io_error("not a regular file");
     auto const size = static_cast<std::uint64_t>(st.st_size);
 
     auto name_component = std::filesystem::path(file_path).filename().native();
@@ -293,15 +309,16 @@ quorel::Result<std::string> upload(std::string const& url, std::string const& fi
         return f.first.find(boundary) != std::string::npos || f.second.find(boundary) != std::string::npos;
     }));
 
-    MultipartBody body(boundary, fields, file_field_name, part_file_name, size,
+    auto t = std::make_unique<UploadTransfer>();
+    t->body = std::make_unique<MultipartBody>(boundary, fields, file_field_name, part_file_name, size,
         file_to_body(std::move(file), std::move(on_progress), size));
+    auto& body = *t->body;
     LOG.debug("Added file to multipart form with length: {}", size);
 
     if (url.find('\0') != std::string::npos)
         return request_error("invalid URL: it contains a NUL character");
 
-    CurlList header_list(nullptr, &curl_slist_free_all);
-    QUOREL_TRY_VOID(append(header_list, "Content-Type: " + body.content_type()));
+    QUOREL_TRY_VOID(append(t->header_list, "Content-Type: " + body.content_type()));
     bool caller_expect = false;
     for (auto& [name, value] : headers) {
         auto key = lower(name);
@@ -314,20 +331,18 @@ quorel::Result<std::string> upload(std::string const& url, std::string const& fi
             return request_error(fmt::format("invalid HTTP header value for {}", name));
         caller_expect = caller_expect || key == "expect";
         // "Name;" is how curl is told to send a header with an empty value.
-        QUOREL_TRY_VOID(append(header_list, value.empty() ? name + ";" : name + ": " + value));
+        QUOREL_TRY_VOID(append(t->header_list, value.empty() ? name + ";" : name + ": " + value));
     }
     // curl would otherwise wait for "100 Continue" before sending a large body.
     if (!caller_expect)
-        QUOREL_TRY_VOID(append(header_list, "Expect:"));
+        QUOREL_TRY_VOID(append(t->header_list, "Expect:"));
 
     init_curl_once();
-    CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl)
+    t->curl.reset(curl_easy_init());
+    if (!t->curl)
         return request_error("cannot create an HTTP client");
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    std::string response_body;
-    auto* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+    auto* h = t->curl.get();
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t->error_buffer);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -343,19 +358,23 @@ quorel::Result<std::string> upload(std::string const& url, std::string const& fi
     // curl's own send buffer, filled with many 8 KiB chunks per call: fewer, larger socket writes
     // (measured on loopback: 64 KiB gives about 0.77 of the curl tool's throughput, 1 MiB 1.09).
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 1024L * 1024L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, t->header_list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t->response_body);
+    return t;
+}
 
-    auto code = curl_easy_perform(h);
+// Transfer thread: what the finished transfer answers.
+quorel::Result<std::string> outcome(UploadTransfer& t, CURLcode code)
+{
     if (code != CURLE_OK) {
-        if (body.error())
-            return *body.error();
-        return request_error(error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code)));
+        if (t.body->error())
+            return *t.body->error();
+        return request_error(t.error_buffer[0] ? std::string(t.error_buffer) : std::string(curl_easy_strerror(code)));
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    auto text = utf8_lossy(response_body);
+    curl_easy_getinfo(t.curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    auto text = utf8_lossy(t.response_body);
     if (status >= 200 && status <= 299)
         return text;
     return quorel::Error { ERROR_STATUS, fmt::format("request failed with status code {}: {}", status, text) };
@@ -409,20 +428,29 @@ void to_json(nlohmann::json& j, UploadProgress const& p)
     };
 }
 
-quorel::Result<std::string> upload_multipart([[maybe_unused]] shell::AppHandle& app, std::string url, std::string file_path,
-    std::string file_field_name, std::vector<std::pair<std::string, std::string>> headers,
-    std::optional<std::vector<std::pair<std::string, std::string>>> form_data, std::optional<HttpMethod> method,
-    shell::Channel on_progress)
+void upload_multipart([[maybe_unused]] shell::AppHandle& app, std::string url, std::string file_path, std::string file_field_name,
+    std::vector<std::pair<std::string, std::string>> headers, std::optional<std::vector<std::pair<std::string, std::string>>> form_data,
+    std::optional<HttpMethod> method, shell::Channel on_progress, UploadDone done)
 {
-    // Nothing may escape a worker thread: an unexpected failure becomes the call's error.
+    std::unique_ptr<UploadTransfer> prepared;
+    // Nothing may escape into the caller's loop: an unexpected failure becomes the call's error.
     try {
-        return upload(url, file_path, file_field_name, headers, form_data, method.value_or(HttpMethod::Post),
-            std::move(on_progress));
+        auto result = prepare(url, file_path, file_field_name, headers, form_data, method.value_or(HttpMethod::Post), std::move(on_progress));
+        if (!result) {
+            done(result.release_error());
+            return;
+        }
+        prepared = result.release_value();
     } catch (std::exception const& e) {
-        return io_error(fmt::format("the upload failed: {}", e.what()));
-    } catch (...) {
-        return io_error("the upload failed");
+        done(io_error(fmt::format("the upload failed: {}", e.what())));
+        return;
     }
+    // Shared by the posted start and the completion: whichever runs last frees the transfer.
+    std::shared_ptr<UploadTransfer> transfer(std::move(prepared));
+    auto& loop = shell::facilities::CurlLoop::instance();
+    loop.post([&loop, transfer, done = std::move(done)]() mutable {
+        loop.add(transfer->curl.get(), [transfer, done = std::move(done)](int code) { done(outcome(*transfer, static_cast<CURLcode>(code))); });
+    });
 }
 
 } // namespace quorel_lib::commands::upload::commands

@@ -9,6 +9,7 @@
 #include <sys/base/result.h>
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -48,14 +49,20 @@ inline constexpr char const* ERROR_IO = "Io";
 inline constexpr char const* ERROR_REQUEST = "Request";
 inline constexpr char const* ERROR_STATUS = "Status";
 
-// Asynchronous command; runs on a worker thread and blocks until the response has been read.
+// The command's answer: the body of a 2xx answer, or the error.
+using UploadDone = std::function<void(quorel::Result<std::string>)>;
+
+// Opens and checks the file and builds the request on the calling thread (quickly, never
+// waiting), then sends it on the process's transfer thread, which reads the file and reports the
+// progress; `done` runs once, on the calling thread for a failure before sending, on the transfer
+// thread otherwise. No thread waits on the network, so stalled uploads delay nothing else.
 // POST when `method` is absent. Resolves with the body of a 2xx answer (as UTF-8 text).
-// Only http and https addresses are used, redirects included; TLS peers are verified; there is no
-// time limit. Content-Type and Content-Length (and Transfer-Encoding) entries of `headers` are
-// skipped: the request always carries the form's own type and exact length.
-quorel::Result<std::string> upload_multipart(shell::AppHandle& app, std::string url, std::string file_path,
-    std::string file_field_name, std::vector<std::pair<std::string, std::string>> headers,
-    std::optional<std::vector<std::pair<std::string, std::string>>> form_data, std::optional<HttpMethod> method,
-    shell::Channel on_progress);
+// Only regular files are sent; only http and https addresses are used, redirects included; TLS
+// peers are verified; there is no time limit. Content-Type and Content-Length (and
+// Transfer-Encoding) entries of `headers` are skipped: the request always carries the form's own
+// type and exact length.
+void upload_multipart(shell::AppHandle& app, std::string url, std::string file_path, std::string file_field_name,
+    std::vector<std::pair<std::string, std::string>> headers, std::optional<std::vector<std::pair<std::string, std::string>>> form_data,
+    std::optional<HttpMethod> method, shell::Channel on_progress, UploadDone done);
 
 } // namespace quorel_lib::commands::upload::commands

@@ -3,12 +3,18 @@
 
 #include <src/platform/permissions.h>
 
+#include <sys/base/log.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 namespace quorel_lib::platform {
 
@@ -18,23 +24,30 @@ namespace {
 // since the permission commands run on the main loop.
 constexpr auto SOUND_SERVER_DEADLINE = std::chrono::seconds(2);
 
+constexpr quorel::log::Logger LOG { "quorel_lib::platform::permissions" };
+
 using DisplayHandle = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
 
-bool x_server_offers_input_control()
+InputSession input_session()
 {
+    InputSession session;
+    char const* type = std::getenv("XDG_SESSION_TYPE");
+    session.wayland = (type && std::string_view(type) == "wayland") || std::getenv("WAYLAND_DISPLAY");
     DisplayHandle display(XOpenDisplay(nullptr), &XCloseDisplay);
     if (!display)
-        return false;
+        return session;
+    session.x_display = true;
     int opcode = 0;
     int event = 0;
     int error = 0;
-    if (!XQueryExtension(display.get(), "XTEST", &opcode, &event, &error))
-        return false;
-    if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error))
-        return false;
-    int major = 2;
-    int minor = 0;
-    return XIQueryVersion(display.get(), &major, &minor) == Success && major >= 2;
+    session.xtest = XQueryExtension(display.get(), "XTEST", &opcode, &event, &error);
+    session.record = XQueryExtension(display.get(), "RECORD", &opcode, &event, &error);
+    if (XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error)) {
+        int major = 2;
+        int minor = 0;
+        session.xinput2 = XIQueryVersion(display.get(), &major, &minor) == Success && major >= 2;
+    }
+    return session;
 }
 
 struct MonitorSearch {
@@ -103,8 +116,20 @@ bool sound_server_offers_monitor_source()
 
 class SystemSessionProbe final : public SessionProbe {
 public:
-    bool can_control_input() override { return x_server_offers_input_control(); }
+    bool can_control_input() override
+    {
+        auto refusal = input_control_refusal(input_session());
+        std::lock_guard lock(m_mutex);
+        if (!refusal.empty() && refusal != m_logged_refusal)
+            LOG.warn("Input control is not available: {}", refusal);
+        m_logged_refusal = refusal;
+        return refusal.empty();
+    }
     bool can_capture_system_audio() override { return sound_server_offers_monitor_source(); }
+
+private:
+    std::mutex m_mutex;
+    std::string m_logged_refusal;
 };
 
 } // namespace

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <arpa/inet.h>
 #include <condition_variable>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <mutex>
 #include <set>
 
@@ -115,14 +122,16 @@ protected:
             spy.args = { { "text", text }, { "duration_ms", duration } };
         };
         o.upload_multipart = [](shell::AppHandle&, std::string, std::string, std::string, dispatcher::TextMap headers,
-                                 std::optional<dispatcher::TextMap> form, dispatcher::HttpMethodArg method, shell::Channel channel) -> quorel::Result<std::string> {
+                                 std::optional<dispatcher::TextMap> form, dispatcher::HttpMethodArg method, shell::Channel channel,
+                                 dispatcher::LaterAnswer<std::string> answer) {
             spy.calls++;
             json form_keys = json::array();
             if (form)
                 for (auto& [k, v] : *form)
                     form_keys.push_back(k);
             spy.args = { { "headers", headers.size() }, { "form", form_keys }, { "method", method.method ? json(*method.method) : json(nullptr) }, { "channel", channel.id() } };
-            return std::string("body");
+            // As the real upload does: the answer comes later, from another thread.
+            std::thread([answer] { answer(std::string("body")); }).detach();
         };
     }
     void TearDown() override { dispatcher::owners() = saved; }
@@ -313,6 +322,77 @@ TEST(Wiring, EveryCommandReachesItsOperation)
     dispatcher::owners() = dispatcher::wired_owners();
     for (auto const& command : dispatcher::commands())
         EXPECT_TRUE(command.available()) << command.name << " has no operation";
+    dispatcher::owners() = saved;
+}
+
+// A loopback port whose connections the kernel accepts and nobody ever answers.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_fd, 64), 0);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/upload";
+    }
+    ~SilentServer() { close(); }
+    std::string const& url() const { return m_url; }
+    // Resets every waiting connection.
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+
+private:
+    int m_fd { -1 };
+    std::string m_url;
+};
+
+// Uploads wait on the network on no worker: however many are stalled, a file write still answers.
+TEST(Wiring, StalledUploadsDelayNoFileWrite)
+{
+    auto saved = dispatcher::owners();
+    dispatcher::owners() = dispatcher::wired_owners();
+    auto dir = quorel::testing::make_test_dir("stalled-uploads");
+    quorel::testing::FakeAppHandle app(dir);
+    std::ofstream(dir / "take.wav") << std::string(100, 'a');
+    SilentServer server;
+
+    std::vector<std::unique_ptr<Call>> uploads;
+    for (int i = 0; i < 5; ++i) {
+        uploads.push_back(std::make_unique<Call>());
+        Json args { { "url", server.url() }, { "filePath", (dir / "take.wav").string() }, { "fileFieldName", "file" },
+            { "headers", Json::object() }, { "onProgress", { { "__quorelChannel", i + 1 } } } };
+        auto call = uploads.back()->make("upload_multipart", args, app);
+        ASSERT_TRUE(dispatch_command(call));
+    }
+    std::vector<std::unique_ptr<Call>> writes;
+    for (int i = 0; i < 5; ++i) {
+        writes.push_back(std::make_unique<Call>());
+        Json args { { "path", (dir / ("out" + std::to_string(i) + ".txt")).string() }, { "contents", { 111, 107 } } };
+        auto call = writes.back()->make("write_file", args, app);
+        ASSERT_TRUE(dispatch_command(call));
+    }
+    for (auto& write : writes) {
+        auto answer = write->wait();
+        EXPECT_TRUE(answer.ok) << answer.value.dump();
+    }
+    for (auto& upload : uploads) {
+        std::lock_guard lock(upload->mutex);
+        EXPECT_FALSE(upload->answer.answered) << "the server never answers";
+    }
+    // Once the server goes away, every upload answers with the failure.
+    server.close();
+    for (auto& upload : uploads) {
+        auto answer = upload->wait();
+        EXPECT_FALSE(answer.ok);
+    }
     dispatcher::owners() = saved;
 }
 

@@ -155,6 +155,12 @@ TEST_F(GtkFacilities, WindowOperationsAndResizeEvents)
     ASSERT_TRUE(call("close").ok);
     EXPECT_TRUE(pump_until([&] { return close_requested; })) << "no close request reached the window";
     EXPECT_FALSE(call("set_fullscreen", { { "value", "yes" } }).ok);
+    // A drawn area is {x, y, width, height} of numbers, or null for nothing.
+    for (auto const& bad : { nlohmann::ordered_json("everything"), nlohmann::ordered_json { { "x", 1 }, { "y", 2 }, { "width", 3 } },
+             nlohmann::ordered_json { { "x", 1 }, { "y", 2 }, { "width", "3" }, { "height", 4 } } })
+        EXPECT_FALSE(call("set_drawn_area", { { "area", bad } }).ok) << bad.dump();
+    EXPECT_TRUE(call("set_drawn_area", { { "area", { { "x", 0.5 }, { "y", 2 }, { "width", 30 }, { "height", 4 } } } }).ok);
+    EXPECT_TRUE(call("set_drawn_area", { { "area", nullptr } }).ok);
     auto missing = harness.start(*facility, "minimize", { { "label", "nowhere" } });
     EXPECT_EQ(missing->answer->value, "window not found: nowhere");
     gtk_widget_destroy(window);

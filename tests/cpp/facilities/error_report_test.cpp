@@ -101,6 +101,36 @@ TEST_F(ErrorReportTest, PageEnvelopeGoesOutWithTheNativeScope)
     EXPECT_EQ(request.body.find("abc123"), std::string::npos);
 }
 
+// Long unbroken texts from the page once overflowed the stack in the redaction; they now arrive
+// cut to a bounded length, their secrets still filtered.
+TEST_F(ErrorReportTest, LongTextsFromThePageAreCutAndStillFiltered)
+{
+    std::string device(10 * 1024 * 1024, 'd');
+    auto crumb = m_harness.call(*m_facility, "breadcrumb",
+        { { "breadcrumb", { { "category", "device" }, { "message", "switched" }, { "data", { { "deviceId", device } } } } } });
+    ASSERT_TRUE(crumb.ok) << crumb.value;
+
+    std::string console(30000, 'A');
+    std::string url = "https://x.example/" + std::string(20000, 'p') + "?token=tok-secret";
+    nlohmann::json event { { "message", { { "formatted", console } } },
+        { "exception", { { "values", { { { "type", "Error" }, { "value", "failed " + std::string(5000, 'u') + "?code=code-secret&x=1" } } } } } },
+        { "request", { { "url", url } } } };
+    std::string envelope = std::string(R"({"event_id":"0123456789abcdef0123456789abcdef"})") + "\n" + R"({"type":"event"})" + "\n" + event.dump() + "\n";
+    auto sent = m_harness.call(*m_facility, "envelope", { { "envelope", envelope } });
+    ASSERT_TRUE(sent.ok) << sent.value;
+
+    auto received = wait_event();
+    ASSERT_TRUE(received.has_value()) << "no event reached the service";
+    auto const& [request, payload] = *received;
+    auto const& formatted = payload["message"]["formatted"].get_ref<std::string const&>();
+    EXPECT_LE(formatted.size(), sys::crash::MAX_TEXT_BYTES + 8);
+    EXPECT_TRUE(formatted.starts_with("AAAA"));
+    EXPECT_TRUE(payload["exception"]["values"][0]["value"].get<std::string>().ends_with("?code=[Filtered]&x=1"));
+    EXPECT_LE(payload["breadcrumbs"]["values"][0].dump().size(), 2 * sys::crash::MAX_TEXT_BYTES);
+    for (auto const* secret : { "tok-secret", "code-secret" })
+        EXPECT_EQ(request.body.find(secret), std::string::npos) << secret;
+}
+
 TEST_F(ErrorReportTest, RejectsWhatIsNotAnEnvelope)
 {
     for (auto const* text : { "", "not json", "{}\n{\"type\":\"event\",\"length\":99}\n{}" }) {
@@ -131,9 +161,21 @@ TEST(ErrorReportRedaction, FiltersSecretsInTexts)
         { "Authorization: Bearer eyJhbGciOi.payload.sig", "Authorization: Bearer [Filtered]" },
         { "refresh_token=r1&grant_type=refresh_token", "refresh_token=[Filtered]&grant_type=refresh_token" },
         { "nothing secret?page=2", "nothing secret?page=2" },
+        { "token=t1;secret=s2#password=p3 rest", "token=[Filtered];secret=[Filtered]#password=[Filtered] rest" },
+        { "bearer\tabc== and BEARER x", "bearer\t[Filtered] and BEARER [Filtered]" },
+        { "Bearer  ?code=", "Bearer  ?code=" },
+        { "?=v&api_key=\"k\"", "?=v&api_key=\"k\"" },
+        { "a?x.api_key=k1'", "a?x.api_key=[Filtered]'" },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(sys::crash::redact_text(c.in), c.out);
+        EXPECT_EQ(sys::crash::redact_text(c.in), c.out) << c.in;
+
+    // Runs of every class the scanners walk through, far longer than a stack can recurse.
+    for (char c : { 'A', '=', '&', ' ', '/' }) {
+        std::string run(1'000'000, c);
+        EXPECT_EQ(sys::crash::redact_text(run).size(), sys::crash::MAX_TEXT_BYTES + std::string_view("…").size()) << c;
+    }
+    EXPECT_EQ(sys::crash::redact_text("Bearer " + std::string(20000, 'x')), "Bearer [Filtered]…");
 }
 
 } // namespace

@@ -59,6 +59,36 @@ TEST(UrlScope, MatchesOnTheParsedUrl)
     }
 }
 
+// A release build's five patterns: a regional API host under the maker's domain is reached,
+// hosts that only look like the maker's or the error service's are not.
+TEST(UrlScope, TheReleaseScopeReachesEverySubdomainAndNoLookAlike)
+{
+    auto scope = make_scope({ "https://api.maker.example/**", "https://staging-api.maker.example/**", "https://*.maker.example/**",
+        "https://*.reports.example/**" });
+    struct Case {
+        char const* url;
+        bool allowed;
+    } const cases[] = {
+        { "https://api.maker.example/v1/token", true },
+        { "https://staging-api.maker.example/v1", true },
+        { "https://eu-api.maker.example/v1/dictation", true },
+        { "https://o123.ingest.reports.example/api/1/envelope/", true },
+        { "https://maker.example/", false },
+        { "https://evilmaker.example/", false },
+        { "https://maker.example.evil.example/", false },
+        { "https://eu-api.maker.example.evil.example/", false },
+        { "https://api.maker-example.com/", false },
+        { "https://reports.example.evil/", false },
+        { "http://eu-api.maker.example/", false },
+        { "https://eu-api.maker.example:8443/", false },
+        { "https://eu-api.maker.example@evil.example/", false },
+    };
+    for (auto const& c : cases) {
+        auto parsed = parse_http_url(c.url);
+        EXPECT_EQ(parsed.ok() && scope.allows(parsed.value()), c.allowed) << c.url;
+    }
+}
+
 TEST(UrlScope, DenyEntriesWin)
 {
     Scope scope;

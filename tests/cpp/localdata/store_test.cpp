@@ -119,6 +119,21 @@ TEST(StoreFile, AnUnparseableFileIsKeptAsideBeforeItIsReplaced)
     EXPECT_EQ(folder_names(dir), (std::vector<std::string> { "h.json", "h.json.corrupt" }));
 }
 
+// A value nested this deeply once crashed every start; it now opens empty, kept aside like any
+// other unusable file.
+TEST(StoreFile, ADeeplyNestedFileIsKeptAsideLikeAMalformedOne)
+{
+    auto dir = quorel::testing::make_test_dir("store-deep");
+    std::string deep = "{\"a\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    write_text(dir / "styles.json", deep);
+    auto s = store::Store::load(dir / "styles.json");
+    EXPECT_EQ(s->length(), 0u);
+    s->set("b", 1);
+    ASSERT_TRUE(s->save());
+    EXPECT_EQ(read_text(dir / "styles.json.corrupt"), deep);
+    EXPECT_EQ(read_text(dir / "styles.json"), "{\n  \"b\": 1\n}");
+}
+
 TEST(StoreFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
 {
     auto dir = quorel::testing::make_test_dir("store-fail");

@@ -2,6 +2,7 @@
 #include <support/fake_app_handle.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace streaming = quorel_lib::streaming;
@@ -44,6 +45,8 @@ protected:
         write_file(rec / "rec1_seg0.wav", 10);
         write_file(*root / "data" / "secret.wav", 10);
         std::filesystem::create_directories(rec / "folder.wav");
+        std::filesystem::create_symlink(*root / "data" / "secret.wav", rec / "linked.wav");
+        std::filesystem::create_symlink("/etc/passwd", rec / "passwd.wav");
     }
     static inline std::filesystem::path* root = nullptr;
 
@@ -163,6 +166,13 @@ TEST_F(Stream, WholeFileAnswersAreStreamedFromDisk)
     auto const& file = std::get<shell::FileBody>(response->body);
     EXPECT_EQ(file.path, *root / "data" / "recordings" / "rec1.wav");
     EXPECT_EQ(file.length, SIZE);
+    // The shell streams the descriptor that was checked, not whatever the name holds later.
+    ASSERT_TRUE(file.fd);
+    std::filesystem::remove(file.path);
+    std::uint8_t first[3] {};
+    ASSERT_EQ(::pread(file.fd->get(), first, 3, 0), 3);
+    EXPECT_EQ(first[2], byte_at(2));
+    write_file(file.path, SIZE);
 
     auto empty = get("/empty");
     ASSERT_TRUE(empty);
@@ -181,6 +191,13 @@ TEST_F(Stream, FailuresBecomeFiveHundredWithTheReason)
     auto folder = get("/folder");
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().message, "Is a directory");
+    // Links are never followed, whole or ranged.
+    for (auto const* id : { "/linked", "/passwd" })
+        for (auto range : { std::optional<std::string> {}, std::optional<std::string> { "bytes=0-9" } }) {
+            auto linked = get(id, range);
+            ASSERT_FALSE(linked) << id;
+            EXPECT_EQ(linked.error().message, "not a regular file") << id;
+        }
 
     quorel::testing::FakeAppHandle app(*root);
     shell::SchemeRequest request { "stream://localhost/rec1", "GET", "/rec1", { { "range", "bytes=0-\x7f" } }, "settings" };

@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <future>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace upload = quorel_lib::commands::upload::commands;
 using quorel::testing::LoopbackServer;
@@ -46,8 +48,21 @@ protected:
     quorel::Result<std::string> run(std::string url, std::filesystem::path const& file, Pairs headers = {},
         std::optional<Pairs> form = std::nullopt, std::optional<upload::HttpMethod> method = std::nullopt)
     {
-        return upload::upload_multipart(app, std::move(url), file.string(), "file", std::move(headers), std::move(form),
-            method, progress.channel());
+        return wait_for([&](upload::UploadDone done) {
+            upload::upload_multipart(app, std::move(url), file.string(), "file", std::move(headers), std::move(form), method,
+                progress.channel(), std::move(done));
+        });
+    }
+
+    // Starts an upload and waits for its answer (failing loudly when none comes).
+    static quorel::Result<std::string> wait_for(std::function<void(upload::UploadDone)> const& start)
+    {
+        auto answer = std::make_shared<std::promise<quorel::Result<std::string>>>();
+        auto future = answer->get_future();
+        start([answer](quorel::Result<std::string> result) { answer->set_value(std::move(result)); });
+        if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            return quorel::make_error("the upload did not answer within 30 s");
+        return future.get();
     }
 };
 
@@ -155,6 +170,8 @@ TEST_F(Upload, RefusedBeforeAnyRequestIsSent)
 {
     LoopbackServer server;
     auto file = make_file("a.wav", 100);
+    auto fifo = dir / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string what;
         std::string url;
@@ -165,6 +182,8 @@ TEST_F(Upload, RefusedBeforeAnyRequestIsSent)
     Case const cases[] = {
         { "missing file", server.url(), dir / "missing.wav", {}, upload::ERROR_IO },
         { "a folder", server.url(), dir, {}, upload::ERROR_IO },
+        // Read on the transfer thread, a pipe would hold every transfer of the program.
+        { "a FIFO", server.url(), fifo, {}, upload::ERROR_IO },
         { "LF in a value", server.url(), file, { { "X-A", "1\r\nX-Injected: 2" } }, upload::ERROR_REQUEST },
         { "NUL in a value", server.url(), file, { { "X-A", std::string("1\0" "2", 3) } }, upload::ERROR_REQUEST },
         { "CR in a name", server.url(), file, { { "X-A\r", "1" } }, upload::ERROR_REQUEST },
@@ -218,11 +237,14 @@ TEST_F(Upload, TheFilePartKeepsTheSizeMeasuredAtTheStart)
         auto file = make_file(std::string(c.name) + ".wav", 20'000);
         auto original = file_content(file);
         bool changed = false;
-        auto result = upload::upload_multipart(app, server.url(), file.string(), "file", {}, std::nullopt, std::nullopt,
-            shell::Channel(1, [&](nlohmann::json const&) {
-                if (!std::exchange(changed, true))
-                    c.change(file);
-            }));
+        auto result = wait_for([&](upload::UploadDone done) {
+            upload::upload_multipart(app, server.url(), file.string(), "file", {}, std::nullopt, std::nullopt,
+                shell::Channel(1, [&](nlohmann::json const&) {
+                    if (!std::exchange(changed, true))
+                        c.change(file);
+                }),
+                std::move(done));
+        });
         ASSERT_TRUE(changed) << c.name;
         ASSERT_EQ(result.ok(), c.ok) << c.name;
         if (!c.ok) {

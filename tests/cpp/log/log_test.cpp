@@ -104,7 +104,46 @@ TEST(Log, AnOldFileIsBegunAnewOnlyAbove40000Bytes)
         quorel::log::flush();
         auto line = std::string("[2025-01-01][00:00:00][quorel_lib][INFO] new\n");
         EXPECT_EQ(read_all(dir / "Quorel.log"), c.kept ? old + line : line) << c.existing << " bytes";
+        // The larger file is the previous one now.
+        EXPECT_EQ(std::filesystem::exists(dir / "Quorel.log.1"), !c.kept) << c.existing << " bytes";
     }
+}
+
+// A long run writes far more than one file holds: the file rotates while the program runs, so the
+// log stays near its limit with the previous file kept, and no record is lost across the turn.
+TEST(Log, TheFileRotatesWhileRunningAndKeepsOnePreviousFile)
+{
+    auto dir = quorel::testing::make_test_dir("log-rotate");
+    ASSERT_TRUE(quorel::log::start_file(dir, "Quorel.log").ok());
+    CapturedLog log(utc(2025, 1, 1, 0, 0, 0));
+    std::string const filler(950, 'r');
+    for (int i = 0; i < 200; ++i)
+        quorel::log::write(Level::Info, "quorel_lib", fmt::format("{:03} {}", i, filler));
+    quorel::log::flush();
+    auto current = read_all(dir / "Quorel.log");
+    auto previous = read_all(dir / "Quorel.log.1");
+    auto one_line = log.lines.back().size();
+    EXPECT_LE(current.size(), quorel::log::MAX_FILE_BYTES + one_line);
+    EXPECT_GT(previous.size(), quorel::log::MAX_FILE_BYTES);
+    EXPECT_LE(previous.size(), quorel::log::MAX_FILE_BYTES + one_line);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Quorel.log.2"));
+    // The two files hold the newest records, in order, without a gap.
+    std::string expected;
+    for (auto it = log.lines.end() - static_cast<std::ptrdiff_t>((previous.size() + current.size()) / one_line); it != log.lines.end(); ++it)
+        expected += *it;
+    EXPECT_EQ(previous + current, expected);
+    EXPECT_TRUE(current.ends_with(log.lines.back()));
+}
+
+TEST(Log, ARecordIsCutTo16KibAndSaysHowLongItWas)
+{
+    CapturedLog log(utc(2025, 1, 1, 0, 0, 0));
+    // A multi-byte character straddles the cut: it is left out whole.
+    std::string message = std::string(quorel::log::MAX_MESSAGE_BYTES - 1, 'm') + "ü" + std::string(10 * 1024 * 1024, 'x');
+    quorel::log::write(Level::Info, "webview", message);
+    ASSERT_EQ(log.lines.size(), 1u);
+    auto expected = fmt::format("[2025-01-01][00:00:00][webview][INFO] {}… ({} bytes)\n", std::string(quorel::log::MAX_MESSAGE_BYTES - 1, 'm'), message.size());
+    EXPECT_EQ(log.lines[0], expected);
 }
 
 TEST(Log, StartFailsWhenTheFolderCannotBeCreated)

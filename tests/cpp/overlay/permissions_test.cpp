@@ -93,6 +93,25 @@ TEST(Permissions, ChecksAndRequestsAnswerTheProbeAndStartNothing)
     }
 }
 
+TEST(Permissions, InputControlNeedsAnXServerWithEveryExtensionTheListenersUse)
+{
+    struct Case {
+        InputSession session;
+        std::string refusal;
+    };
+    Case const cases[] {
+        { { .x_display = true, .xtest = true, .xinput2 = true, .record = true }, "" },
+        { { .wayland = true, .x_display = true, .xtest = true, .xinput2 = true, .record = true }, "" },
+        { { .wayland = true }, "this is a Wayland session without an X server, and Wayland lets no program read or type keys for others" },
+        { {}, "no X display could be opened" },
+        { { .x_display = true, .xtest = true, .xinput2 = true }, "the X server lacks RECORD" },
+        { { .wayland = true, .x_display = true, .xinput2 = true }, "the X server lacks XTEST, RECORD" },
+        { { .x_display = true }, "the X server lacks XTEST, XInput 2, RECORD" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(input_control_refusal(c.session), c.refusal);
+}
+
 TEST(ProcessStarter, FindsOnlyExecutableFilesInAbsoluteDirectories)
 {
     namespace fs = std::filesystem;

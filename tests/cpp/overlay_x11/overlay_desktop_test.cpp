@@ -7,6 +7,7 @@
 #include <src/platform/tray_icon.h>
 #include <src/tray/logic.h>
 
+#include <sys/base/log.h>
 #include <tests/support/fake_app_handle.h>
 
 // GoogleTest before the X headers: Xlib defines a macro None, a name GoogleTest uses.
@@ -18,6 +19,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <cstdlib>
@@ -333,10 +335,32 @@ TEST(TrayDesktop, WorksWithoutAStatusNotifierHost)
 TEST(PermissionsDesktop, SessionOffersInputControlAndSystemAudio)
 {
     REQUIRE_DESKTOP();
-    EXPECT_TRUE(platform::check_accessibility_permission()) << "Xvfb offers XTEST and XInput 2";
+    EXPECT_TRUE(platform::check_accessibility_permission()) << "Xvfb offers XTEST, XInput 2 and RECORD";
     EXPECT_TRUE(platform::request_accessibility_permission());
     EXPECT_TRUE(platform::check_screen_capture_permission()) << "the test PulseAudio has sysout.monitor";
     EXPECT_TRUE(platform::request_screen_capture_permission());
+}
+
+// A Wayland session without an X server: not granted, said once in the log however often asked.
+TEST(PermissionsDesktop, AWaylandSessionWithoutXIsNotGrantedAndSaysWhyOnce)
+{
+    REQUIRE_DESKTOP();
+    std::string const display = std::getenv("DISPLAY");
+    std::vector<std::string> lines;
+    quorel::log::set_stdout_sink_for_testing([&](std::string_view line) { lines.emplace_back(line); });
+    ::unsetenv("DISPLAY");
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    bool const first = platform::check_accessibility_permission();
+    bool const second = platform::request_accessibility_permission();
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    bool const again = platform::check_accessibility_permission();
+    quorel::log::set_stdout_sink_for_testing(nullptr);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(again);
+    auto refusals = std::count_if(lines.begin(), lines.end(), [](auto const& line) { return line.find("Input control is not available: this is a Wayland session") != std::string::npos; });
+    EXPECT_EQ(refusals, 1) << ::testing::PrintToString(lines);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include <src/commands/audio/recording_file_ops.h>
 #include <tests/support/fake_app_handle.h>
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 namespace logic = quorel_lib::commands::audio::logic;
 namespace fs = std::filesystem;
@@ -58,6 +61,20 @@ TEST_F(FileOps, CopyAndDelete)
     app.missing_data_dir = true;
     EXPECT_EQ(logic::delete_recording(app, "abc").error().message, "unknown path");
     EXPECT_EQ(logic::copy_recording(app, "abc", dest.string()).error().message, "unknown path");
+}
+
+// A link or a FIFO planted under a recording's name is refused, not followed or waited on.
+TEST_F(FileOps, CopyServesOnlyRegularFilesOfTheFolder)
+{
+    fs::create_symlink("/etc/passwd", dir / "linked.wav");
+    ASSERT_EQ(::mkfifo((dir / "piped.wav").c_str(), 0600), 0);
+    for (auto id : { "linked", "piped" }) {
+        auto dest = root / (std::string(id) + "-export.wav");
+        auto copied = logic::copy_recording(app, id, dest.string());
+        ASSERT_FALSE(copied.ok()) << id;
+        EXPECT_EQ(copied.error().message, "not a regular file") << id;
+        EXPECT_FALSE(fs::exists(dest)) << id;
+    }
 }
 
 TEST_F(FileOps, RenameStaysInsideTheRecordingsFolder)
@@ -187,6 +204,59 @@ TEST_F(FileOps, AudioDuration)
         }
     }
     EXPECT_EQ(logic::get_audio_duration(dir.string()).error().message, "Not a regular file");
+}
+
+// Encodes two seconds of a tone with GStreamer into `path`; false when an element is missing.
+bool encode_tone(fs::path const& path, std::string const& encoder_and_muxer)
+{
+    gst_init(nullptr, nullptr);
+    auto description = "audiotestsrc num-buffers=20 samplesperbuffer=4410 ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! audioresample ! "
+        + encoder_and_muxer + " ! filesink location=\"" + path.string() + "\"";
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    if (!pipeline || error) {
+        g_clear_error(&error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    bool const done = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return done;
+}
+
+// Containers libsndfile cannot read get their duration through GStreamer.
+TEST_F(FileOps, CompressedContainersHaveADuration)
+{
+    struct Case {
+        char const* file;
+        char const* encoder_and_muxer;
+    };
+    Case const cases[] = {
+        { "tone.m4a", "avenc_aac ! mp4mux" },
+        { "tone.webm", "vorbisenc ! webmmux" },
+    };
+    int encoded = 0;
+    for (auto const& c : cases) {
+        if (!encode_tone(root / c.file, c.encoder_and_muxer)) {
+            std::cout << "no GStreamer elements for " << c.encoder_and_muxer << ": " << c.file << " not tried\n";
+            continue;
+        }
+        ++encoded;
+        auto got = logic::get_audio_duration((root / c.file).string());
+        ASSERT_TRUE(got.ok()) << c.file << ": " << got.error().message;
+        // The encoder's priming samples may add a few tens of milliseconds.
+        EXPECT_NEAR(*got, 2000, 100) << c.file;
+    }
+    if (encoded == 0)
+        GTEST_SKIP() << "this machine has no GStreamer encoder for any compressed container";
 }
 
 } // namespace

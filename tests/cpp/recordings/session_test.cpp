@@ -118,6 +118,9 @@ TEST_F(SessionTest, SystemAudioChoices)
         { "no system audio: the mic stays on", false, true, false, 0, true, "" },
         { "a failed capture goes on with the mic", std::nullopt, std::nullopt, true, 0, true,
             "Failed to start system audio capture: System audio capture failed to start: denied. Continuing with mic only." },
+        // Without either source the recording would be silence: the mic comes back on.
+        { "a failed capture with the mic off records the mic", true, true, true, 0, true,
+            "Failed to start system audio capture: System audio capture failed to start: denied. Continuing with mic only." },
     };
     for (auto const& c : cases) {
         auto source = std::make_shared<FakeSystemAudioSource>();

@@ -1,4 +1,5 @@
 #include <shell/bridge_protocol.h>
+#include <sys/base/json_depth.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,23 @@ TEST(Bridge, MalformedMessagesAreRefused)
             EXPECT_TRUE(parsed.error().message.starts_with("invalid message")) << text;
         }
     }
+}
+
+TEST(Bridge, DeeplyNestedPayloadsAreRefusedWithAClearError)
+{
+    auto nested = [](std::size_t depth) {
+        return R"({"cmd":"plugin:store|set","payload":{"key":"k","value":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    };
+    // The message object and its payload take two levels.
+    EXPECT_TRUE(shell::parse_bridge_message(nested(quorel::json::MAX_DEPTH - 2)).ok());
+    for (std::size_t depth : { quorel::json::MAX_DEPTH - 1, std::size_t { 100'000 } }) {
+        auto parsed = shell::parse_bridge_message(nested(depth));
+        ASSERT_FALSE(parsed.ok()) << depth;
+        EXPECT_EQ(parsed.error().message, "invalid message: nested deeper than 512 levels");
+    }
+    // Brackets inside strings are text, not nesting.
+    auto text = shell::parse_bridge_message(R"({"cmd":"x","payload":{"t":")" + std::string(100'000, '[') + R"("}})");
+    EXPECT_TRUE(text.ok());
 }
 
 TEST(Bridge, FacilityCommandsSplitIntoNameAndCommand)

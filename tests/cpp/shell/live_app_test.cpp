@@ -26,6 +26,11 @@ namespace {
 constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head><body><div id="root"></div><script>
 (async () => {
   const bridge = window.__QUOREL__;
+  // Back after sending the window to about:blank: the shell brought it home again.
+  if (sessionStorage.getItem("wentBlank") === "yes") {
+    await bridge.invoke("returned", { href: location.href });
+    return;
+  }
   const seen = { label: bridge.label };
   const settle = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
   const until = async (test) => { for (let i = 0; i < 2000 && !test(); i++) await new Promise((r) => setTimeout(r, 5)); };
@@ -54,6 +59,36 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
   seen.file = { status: response.status, type: response.headers.get("content-type"), length: body.length, last: body[body.length - 1] };
   seen.missingFile = (await fetch("files://localhost/missing")).status;
 
+  // A frame the page sandboxed reaches no native code, though the window shows our origin.
+  seen.sandboxedFrame = await new Promise((resolve) => {
+    window.addEventListener("message", (e) => { if (e.data && e.data.fromFrame) resolve(e.data.fromFrame); });
+    const frame = document.createElement("iframe");
+    frame.setAttribute("sandbox", "allow-scripts");
+    frame.srcdoc = `<script>
+      const send = (r) => parent.postMessage({ fromFrame: r }, "*");
+      const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorel;
+      if (!handler) send("no handler");
+      else handler.postMessage(JSON.stringify({ cmd: "echo", payload: { from: "frame" } })).then((r) => send(String(r)), (e) => send("error " + e));
+    <\/script>`;
+    document.body.appendChild(frame);
+  });
+
+  // The microphone is ours to record; cameras, the screen and location are refused.
+  const capture = async (constraints) => {
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia(constraints);
+      const kinds = stream.getTracks().map((t) => t.kind);
+      stream.getTracks().forEach((t) => t.stop());
+      return kinds;
+    } catch (e) {
+      return e.name;
+    }
+  };
+  seen.microphone = await capture({ audio: true });
+  seen.microphoneState = (await navigator.permissions.query({ name: "microphone" })).state;
+  seen.cameraState = (await navigator.permissions.query({ name: "camera" })).state;
+  seen.location = await new Promise((resolve) => navigator.geolocation.getCurrentPosition(() => resolve("granted"), (e) => resolve(e.code === e.PERMISSION_DENIED ? "denied" : "error " + e.code), { timeout: 20000 }));
+
   // Refused: the shell logs it (the test waits for that line); allowed, the files scheme would
   // receive the request and fail the test.
   location.href = "files://localhost/page.html";
@@ -61,6 +96,8 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
   seen.secure = window.isSecureContext;
 
   await bridge.invoke("report", seen);
+  sessionStorage.setItem("wentBlank", "yes");
+  location.href = "about:blank";
 })().catch((e) => window.__QUOREL__.invoke("report", { failure: String(e) }));
 </script></body></html>)HTML";
 
@@ -103,15 +140,17 @@ public:
     _exit(ok ? 0 : 1);
 }
 
-// Main thread: what the page reported, and whether the shell refused the page's navigation.
+// Main thread: what the page reported, whether the shell refused the page's navigation, and
+// whether the page came back to our origin after sending its window to about:blank.
 std::optional<nlohmann::ordered_json> g_report;
 bool g_navigation_refused = false;
+bool g_returned = false;
 
 void check_report(nlohmann::ordered_json const& seen);
 
 void check_when_complete()
 {
-    if (g_report && g_navigation_refused)
+    if (g_report && g_navigation_refused && g_returned)
         check_report(*g_report);
 }
 
@@ -131,7 +170,12 @@ void check_report(nlohmann::ordered_json const& seen)
       "file": {"status": 200, "type": "application/octet-stream", "length": 3000000, "last": 7},
       "missingFile": 404,
       "origin": "app://localhost/",
-      "secure": true
+      "secure": true,
+      "sandboxedFrame": "{\"err\":\"the bridge only answers the app's own pages\"}",
+      "microphone": ["audio"],
+      "microphoneState": "granted",
+      "cameraState": "denied",
+      "location": "denied"
     })");
     nlohmann::json actual(seen);
     auto channel = actual["channel"];
@@ -207,6 +251,13 @@ void check_report(nlohmann::ordered_json const& seen)
                         (void)app->emit("tick", i);
                     responder.resolve(nullptr);
                 }).detach();
+            } else if (call.command == "returned") {
+                call.responder.resolve(nullptr);
+                auto href = (*args)["href"];
+                if (href != "app://localhost/")
+                    finish(false, "after about:blank the window showed " + href.dump());
+                g_returned = true;
+                check_when_complete();
             } else if (call.command == "report") {
                 call.responder.resolve(nullptr);
                 if (args->contains("failure"))

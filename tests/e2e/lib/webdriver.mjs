@@ -90,7 +90,7 @@ export async function startSession({ binary, env, args = [] }) {
   const process_ = startGroup("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   process_.stderr.on("data", (chunk) => (stderr += chunk));
-  const driver = { stop: () => stopGroup(process_) };
+  const driver = { pid: process_.pid, stop: () => stopGroup(process_) };
   const base = `http://127.0.0.1:${port}`;
   try {
     await waitFor("WebKitWebDriver", async () => (await fetch(`${base}/status`)).ok);

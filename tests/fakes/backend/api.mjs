@@ -4,13 +4,15 @@
 import { randomUUID } from "node:crypto";
 import { issueKey } from "../recognition/keys.mjs";
 import { ANALYSIS_ROUTES } from "./analysis.mjs";
+import { EXPORT_ROUTES } from "./export.mjs";
 import { badRequest, json, noContent, notFound, ok } from "./http.mjs";
 import { deleteProject, matchesSearch, personalProjectOf } from "./projects.mjs";
+import { transcriptionJobRoutes } from "./transcriptionJobs.mjs";
 
 /**
  * @typedef {{
  *   user: any, data: any, config: any, query: URLSearchParams, params: Record<string, string>,
- *   body: any, origins: Record<string, string>,
+ *   body: any, origins: Record<string, string>, jobs: import("./transcriptionJobs.mjs").TranscriptionJobs,
  * }} Ctx
  * @typedef {{ origin: "global" | "regional", method: string, path: string, auth?: boolean, handle: (ctx: Ctx) => any }} Route
  */
@@ -25,6 +27,18 @@ export function smartFormat(body) {
   const style = typeof body.style_text_type === "string" && body.style_text_type ? body.style_text_type : "plain";
   const prompt = typeof body.custom_prompt === "string" && body.custom_prompt.trim() ? `: ${body.custom_prompt.trim()}` : "";
   return `[${style}${prompt}] ${body.text.trim()}`;
+}
+
+/**
+ * The formatting `make run` answers with, so what lands in the user's applications reads like a
+ * plain style's result: single spaces, a capital first letter and a closing full stop when the
+ * text ends without punctuation. No model runs here, so every style formats the same way.
+ */
+export function plainFormat(body) {
+  const text = body.text.trim().replace(/\s+/g, " ");
+  if (!text) return "";
+  const capitalised = text[0].toLocaleUpperCase() + text.slice(1);
+  return /[.!?…:;,)"'»]$/u.test(capitalised) ? capitalised : `${capitalised}.`;
 }
 const isMember = (user, orgId) => user.memberships.some((m) => m.organization_id === orgId);
 const need = (body, key) => (body && typeof body === "object" && body[key] !== undefined ? null : badRequest(`${key} is required`));
@@ -383,13 +397,7 @@ export const ROUTES = [
       return ok({});
     }),
   },
-  {
-    origin: "regional",
-    method: "POST",
-    path: "/api/v1/transcriptions/:id/wait-for-async-transcription",
-    auth: true,
-    handle: withTranscription((t) => (t.async_transcription_status === "completed" ? ok({}) : json(408, { detail: "Not finished yet." }))),
-  },
+  ...transcriptionJobRoutes(withTranscription),
   {
     origin: "regional",
     method: "POST",
@@ -407,7 +415,10 @@ export const ROUTES = [
     method: "POST",
     path: "/api/v1/llm/smart-format",
     auth: true,
-    handle: ({ body }) => (typeof body?.text === "string" ? ok({ formatted_text: smartFormat(body) }) : badRequest("text is required")),
+    handle: ({ body, config }) =>
+      typeof body?.text === "string"
+        ? ok({ formatted_text: config.formatting === "plain" ? plainFormat(body) : smartFormat(body) })
+        : badRequest("text is required"),
   },
   {
     origin: "regional",
@@ -421,14 +432,11 @@ export const ROUTES = [
       return ok({ terms, general: [] });
     },
   },
-  declared("regional", "POST", "/api/v1/transcriptions/:id/export"),
+  ...EXPORT_ROUTES,
   declared("regional", "POST", "/api/v1/transcriptions/:id/share-analysis/:analysisId"),
   declared("regional", "POST", "/api/v1/transcriptions/:id/async-transcription"),
   declared("regional", "POST", "/api/v1/transcriptions/:id/redo-async-transcription"),
   declared("regional", "POST", "/api/v1/transcriptions/:id/async-file-corrupted"),
-  declared("regional", "GET", "/api/v1/transcriptions/:id/presigned-upload"),
-  declared("regional", "POST", "/api/v1/transcriptions/:id/async-transcription-bucket"),
-  declared("regional", "POST", "/api/v1/transcriptions/:id/redo-async-transcription-bucket"),
   { origin: "regional", method: "GET", path: "/api/v1/transcriptions/:id/comments", auth: true, handle: () => ok({ comments: [] }) },
   declared("regional", "POST", "/api/v1/transcriptions/:id/comments"),
   declared("regional", "PUT", "/api/v1/transcriptions/:id/comments/:commentId"),

@@ -106,5 +106,10 @@ export function defaultConfig() {
     /** Requests on the origin that does not serve an endpoint answer 404. */
     strictOrigins: true,
     recognitionUrl: "ws://127.0.0.1:47803",
+    /**
+     * "tagged": the formatting echoes the style and prompt it was asked for ("[plain] text"), for
+     * tests; "plain": it answers as a plain style would, for a person trying the program.
+     */
+    formatting: "tagged",
   };
 }

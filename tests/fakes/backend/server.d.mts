@@ -17,11 +17,22 @@ export interface Knob {
   times?: number;
 }
 
+export interface StoredObject {
+  key: string;
+  path: string;
+  size: number;
+  filename: string;
+  fields: Record<string, string>;
+  at: string;
+}
+
 export class FakeBackend {
   readonly origins: { global: string; regional: string };
   requests: RecordedRequest[];
   config: Record<string, unknown>;
   data: Record<string, unknown>;
+  /** Uploaded objects of the storage receiver. */
+  storage: { get(key: string): StoredObject | null; list(): StoredObject[] };
   addKnob(knob: Knob): number;
   reset(): void;
   refuse(origin: "global" | "regional"): Promise<void>;

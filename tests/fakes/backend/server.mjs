@@ -4,6 +4,7 @@
 // tests drive through an admin interface under "/__admin/" on either port.
 //
 //   node tests/fakes/backend/server.mjs [--global-port 47801] [--regional-port 47802] [--data file.json] [--quiet]
+//                                    [--formatting tagged|plain]
 //
 // Ports also come from QUOREL_FAKE_BACKEND_GLOBAL_PORT / QUOREL_FAKE_BACKEND_REGIONAL_PORT; 0
 // picks a free port. The line "fake backend ready global=URL regional=URL" on standard output
@@ -16,6 +17,8 @@ import { ROUTES } from "./api.mjs";
 import { defaultConfig, defaultData } from "./fixtures.mjs";
 import { compilePath, decodeBody, isLoopback, json, notFound, readBody, send } from "./http.mjs";
 import { AuthServer } from "./oauth.mjs";
+import { ObjectStorage, STORAGE_PREFIX } from "./storage.mjs";
+import { TranscriptionJobs } from "./transcriptionJobs.mjs";
 
 const HOST = "127.0.0.1";
 const ADMIN_PREFIX = "/__admin/";
@@ -56,6 +59,8 @@ export class FakeBackend {
     this.ports = {};
     /** @type {Set<import("node:net").Socket>} */
     this.sockets = new Set();
+    this.storage = new ObjectStorage(config.storageDir);
+    this.jobs = new TranscriptionJobs(this.storage);
   }
 
   /** Origins as "http://127.0.0.1:PORT". */
@@ -104,6 +109,8 @@ export class FakeBackend {
   async close() {
     for (const socket of this.sockets) socket.destroy();
     await Promise.all(ORIGINS.map((o) => this.refuse(o)));
+    await this.jobs.idle();
+    this.storage.remove();
   }
 
   reset() {
@@ -134,6 +141,8 @@ export class FakeBackend {
     const method = req.method ?? "GET";
     if (method === "OPTIONS") return send(res, { status: 204 });
     if (url.pathname.startsWith(ADMIN_PREFIX)) return this.#admin(req, res, url);
+    // Uploads are streamed to disk, never read whole.
+    if (url.pathname.startsWith(STORAGE_PREFIX)) return this.storage.handle(req, res, url, this.config);
 
     const text = await readBody(req);
     const contentType = String(req.headers["content-type"] ?? "");
@@ -156,7 +165,7 @@ export class FakeBackend {
     if (knob?.answer?.hang) return; // the socket stays open until the client gives up or the server closes
     if (knob?.answer?.reset) return req.socket.destroy();
     const forced = knob ? knobAnswer(knob.answer) : null;
-    const answer = forced ?? this.#answer(origin, method, url, decoded, contentType, req, entry);
+    const answer = forced ?? (await this.#answer(origin, method, url, decoded, contentType, req, entry));
     entry.status = answer.status;
     if (!this.quiet) console.log(`${origin} ${method} ${url.pathname} -> ${answer.status}`);
     send(res, answer);
@@ -185,7 +194,7 @@ export class FakeBackend {
         entry.user = user.id;
       }
       if (decoded.invalid) return json(400, { detail: "Malformed JSON body." });
-      return route.handle({ user, data: this.data, config: this.config, query: url.searchParams, params, body: decoded.value, origins: this.origins });
+      return route.handle({ user, data: this.data, config: this.config, query: url.searchParams, params, body: decoded.value, origins: this.origins, jobs: this.jobs });
     }
     return pathMatched ? json(405, { detail: "Method not allowed." }) : notFound();
   }
@@ -232,6 +241,8 @@ export class FakeBackend {
           return reply(this.config);
         case "GET data":
           return reply(this.data);
+        case "GET storage":
+          return reply(this.storage.list());
         case "PUT data":
           this.data = structuredClone(body);
           return reply({});
@@ -276,13 +287,16 @@ async function main() {
       "regional-port": { type: "string" },
       data: { type: "string" },
       quiet: { type: "boolean", default: false },
+      formatting: { type: "string", default: "tagged" },
     },
   });
+  if (!["tagged", "plain"].includes(values.formatting)) throw new Error(`--formatting must be "tagged" or "plain", not "${values.formatting}"`);
   const port = (flag, env, fallback) => Number(values[flag] ?? process.env[env] ?? fallback);
   const data = values.data ? JSON.parse(readFileSync(values.data, "utf8")) : undefined;
   const backend = await startBackend({
     data,
     quiet: values.quiet,
+    config: { formatting: values.formatting },
     ports: {
       global: port("global-port", "QUOREL_FAKE_BACKEND_GLOBAL_PORT", 47801),
       regional: port("regional-port", "QUOREL_FAKE_BACKEND_REGIONAL_PORT", 47802),

@@ -41,7 +41,9 @@ export function plannedTokens(script, start) {
   const diarize = start.enable_speaker_diarization !== false;
   const identify = start.enable_language_identification !== false;
   const endpoints = start.enable_endpoint_detection === true;
-  const target = start.translation?.type === "one_way" ? start.translation.target_language : start.translation?.type === "two_way" ? start.translation.language_b : null;
+  // Two-way translation goes both ways: speech in language B is translated into language A.
+  const pair = start.translation?.type === "two_way" ? start.translation : null;
+  const target = start.translation?.type === "one_way" ? start.translation.target_language : pair ? (language === pair.language_b ? pair.language_a : pair.language_b) : null;
   const translating = Boolean(start.translation) && target !== language;
 
   const source = words(script.text ?? DEFAULT_SCRIPT.text);

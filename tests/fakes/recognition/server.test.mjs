@@ -133,6 +133,24 @@ describe("scripted recognition", () => {
     );
   });
 
+  it("translates both ways in a two-way session: A into B and B into A", async () => {
+    const pair = { translation: { type: "two_way", language_a: "en", language_b: "es" } };
+    const cases = [
+      { script: { text: "Hello.", language: "en" }, expected: [["Hello.", "original", "en"], ["[es]", "translation", "es"], [" Hello.", "translation", "es"]] },
+      { script: { text: "Hola.", language: "es", translation: { text: "Hello." } }, expected: [["Hola.", "original", "es"], ["Hello.", "translation", "en"]] },
+    ];
+    for (const { script, expected } of cases) {
+      const client = await session(standIn, script, pair);
+      client.ws.send("");
+      await client.closed();
+      const finals = client.messages.flatMap((m) => m.tokens).filter((t) => t.is_final && t.text !== "<fin>");
+      assert.deepEqual(
+        finals.map((t) => [t.text, t.translation_status, t.language]),
+        expected,
+      );
+    }
+  });
+
   it("marks sentence ends with <end> only when endpoint detection is on, and leaves out speaker and language when not asked", async () => {
     const client = await session(standIn, { text: "One. Two." }, { enable_endpoint_detection: true, enable_speaker_diarization: false, enable_language_identification: false });
     client.ws.send("");

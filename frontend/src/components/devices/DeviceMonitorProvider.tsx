@@ -43,13 +43,18 @@ export function DeviceMonitorProvider({ children }: { children: ReactNode }) {
 
   const switchToDevice = useCallback(async (device: AudioDevice | null) => {
     const chosen = device ?? SYSTEM_DEFAULT_DEVICE;
+    const before = active.current;
+    // Active before anything is told: the change event this causes (sent by this page and again by
+    // the native side once it switched) then finds the device already active and saves nothing,
+    // so one switch writes and pushes the settings once.
+    setActive(chosen);
     try {
       await saveDesktopAppSettings({ selectedAudioInput: chosen.deviceId });
       await emit(IpcEvent.AUDIO_DEVICE_CHANGED, chosen.deviceId);
       await invokeCommand(IpcCommand.SET_AUDIO_DEVICE, { deviceId: chosen.deviceId });
-      setActive(chosen);
     } catch (error) {
       console.error("Failed to switch audio device", error);
+      if (active.current === chosen) setActive(before);
     }
   }, []);
 

@@ -5,7 +5,7 @@ import { fakeNativeState, type NativeState } from "../../test/fakeNativeState";
 import { renderWithApp } from "../../test/renderWithApp";
 import { resolveActiveDevice, type AudioDevice } from "./audioDevices";
 import { isBarLit } from "./AudioLevelBars";
-import { DeviceMonitorProvider, useDeviceMonitor } from "./DeviceMonitorProvider";
+import { DeviceMonitorProvider, useDeviceMonitor, type DeviceMonitor } from "./DeviceMonitorProvider";
 
 const mic = (id: string, isDefault = false): AudioDevice => ({ deviceId: `pulse:${id}`, label: `Mic ${id}`, isDefault });
 const A = mic("a");
@@ -103,6 +103,49 @@ describe("DeviceMonitorProvider", () => {
     expect(stored()).toBe("pulse:new");
     expect(bridge.callsOf("set_audio_device").at(-1)).toEqual({ deviceId: "pulse:new" });
     expect(await screen.findByText("Default mic changed")).toBeTruthy();
+  });
+
+  it("writes and pushes the settings once per switch, whatever change events follow", async () => {
+    let monitor: DeviceMonitor | undefined;
+    function Grab() {
+      monitor = useDeviceMonitor();
+      return null;
+    }
+    bridge = installFakeBridge();
+    native = fakeNativeState(bridge, { organizationId: "o1", settings: { selectedAudioInput: "pulse:a" } });
+    devices = [A, B];
+    // As the shell and the native side do: this page's event reaches this page too, and the
+    // native side announces the device it switched to; either event may arrive before the
+    // call's answer.
+    bridge
+      .answer("get_audio_devices", () => devices)
+      .answer("plugin:event|emit", ({ event, payload }: { event: string; payload: unknown }) => {
+        bridge.fire(event, payload);
+        return null;
+      })
+      .answer("set_audio_device", ({ deviceId }: { deviceId: string }) => {
+        bridge.fire("audio_device_changed", deviceId);
+        return null;
+      })
+      .answer("plugin:http|fetch", () => {
+        throw "offline";
+      });
+    renderWithApp(
+      <DeviceMonitorProvider>
+        <Active />
+        <Grab />
+      </DeviceMonitorProvider>,
+    );
+    await waitFor(() => expect(active()).toBe(A.deviceId));
+    const saves = () => bridge.callsOf("plugin:store|save").length;
+    const pushes = () => bridge.callsOf("plugin:http|fetch").length;
+    const [savedBefore, pushedBefore] = [saves(), pushes()];
+
+    await act(() => monitor!.switchToDevice(B));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(active()).toBe(B.deviceId);
+    expect(stored()).toBe(B.deviceId);
+    expect([saves() - savedBefore, pushes() - pushedBefore]).toEqual([1, 1]);
   });
 
   it("re-chooses from the remaining devices when the active one goes", async () => {

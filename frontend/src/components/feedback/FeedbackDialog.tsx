@@ -70,6 +70,11 @@ export default function FeedbackDialog({ opened, hasSentFeedback, onClose, onSen
     onSent();
     onClose();
   };
+  // Escape only puts the form away: it is neither a refusal nor feedback, so it is asked again.
+  const dismiss = () => {
+    reset();
+    onClose();
+  };
 
   const decline = () => {
     if (!hasSentFeedback && !askedSure) {
@@ -103,7 +108,7 @@ export default function FeedbackDialog({ opened, hasSentFeedback, onClose, onSen
   };
 
   return (
-    <Modal opened={opened} onClose={finish} size="lg" withCloseButton={false} closeOnClickOutside={false}>
+    <Modal opened={opened} onClose={dismiss} size="lg" withCloseButton={false} closeOnClickOutside={false}>
       <StopPropagation>
         <Stack>
           <div>

@@ -27,7 +27,8 @@ describe("validateBugReport email", () => {
   });
 });
 
-it("a first-time user pressing \"No thanks\" twice declines, and the header button is gone for good", async () => {
+/** The title bar's button for a first-time user; answers what the user store was given. */
+function renderHeaderButton(): Array<[string, unknown]> {
   installFakeBridge().answer("plugin:os|platform", "linux");
   const saved: Array<[string, unknown]> = [];
   const services: AppServices = {
@@ -38,6 +39,11 @@ it("a first-time user pressing \"No thanks\" twice declines, and the header butt
     services,
     state: { user: { info: userInfo([membership("o1")]), selectedOrganizationId: "o1", isOnboarding: false, isTalveraOnboarding: false, isTranslatorOnboarding: false, isVoiceTypingOnboarding: false } },
   });
+  return saved;
+}
+
+it("a first-time user pressing \"No thanks\" twice declines, and the header button is gone for good", async () => {
+  const saved = renderHeaderButton();
   fireEvent.click(await screen.findByRole("button", { name: "Send feedback" }));
   fireEvent.click(await screen.findByRole("button", { name: "No thanks" }));
   expect(trackEvent).not.toHaveBeenCalled();
@@ -45,4 +51,15 @@ it("a first-time user pressing \"No thanks\" twice declines, and the header butt
   expect(vi.mocked(trackEvent).mock.calls.map(([name]) => name)).toEqual(["feedback_refuse"]);
   expect(saved).toEqual([["hasSentFeedback", true]]);
   await waitFor(() => expect(screen.queryByRole("button", { name: "Send feedback" })).toBeNull());
+});
+
+it("Escape puts the form away without counting as feedback, and the header button stays", async () => {
+  const saved = renderHeaderButton();
+  fireEvent.click(await screen.findByRole("button", { name: "Send feedback" }));
+  const form = await screen.findByRole("dialog");
+  await act(async () => fireEvent.keyDown(form, { key: "Escape" }));
+  await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  expect(trackEvent).not.toHaveBeenCalled();
+  expect(saved).toEqual([]);
+  expect(screen.getByRole("button", { name: "Send feedback" })).toBeTruthy();
 });

@@ -1,5 +1,6 @@
 // Live spectrum bars of an audio event's 16 kHz PCM chunks, drawn on a canvas once per display
-// frame. Bars show while sound arrives and fade 300 ms after the last chunk with sound.
+// frame while `live` (a dictation runs); otherwise no frame is requested at all, so an idle window
+// costs nothing. Bars show while sound arrives and fade 300 ms after the last chunk with sound.
 import { Box } from "@mantine/core";
 import { useEffect, useRef, useState } from "react";
 import { listen } from "../../platform/bridge";
@@ -18,25 +19,28 @@ interface Props {
   fadeOut?: boolean;
   height?: number;
   color?: string;
+  /** Whether audio may arrive now; the bars draw only then. */
+  live?: boolean;
 }
 
-export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 16, fullWidth = false, fadeOut = true, height = 40, color = palette.primary[950] }: Props) {
+export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 16, fullWidth = false, fadeOut = true, height = 40, color = palette.primary[950], live = true }: Props) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [visible, setVisible] = useState(false);
 
   useEffect(() => {
-    // A new number of bars restarts every bar and maximum.
+    if (!live) return;
+    // A new number of bars (or a new session) restarts every bar and maximum.
     const state = new SpectrumState(speechBandRanges(bars));
     let hideTimer: ReturnType<typeof setTimeout> | undefined;
     let unlisten: (() => void) | undefined;
-    let live = true;
+    let subscribed = true;
     listen<unknown>(event, ({ payload }) => {
       if (!Array.isArray(payload) || !state.addChunk(payload as number[])) return;
       setVisible(true);
       clearTimeout(hideTimer);
       hideTimer = setTimeout(() => setVisible(false), HIDE_AFTER_MS);
     }).then(
-      (fn) => (live ? (unlisten = fn) : fn()),
+      (fn) => (subscribed ? (unlisten = fn) : fn()),
       () => {},
     );
 
@@ -63,12 +67,13 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
     frame = requestAnimationFrame(draw);
 
     return () => {
-      live = false;
+      subscribed = false;
       cancelAnimationFrame(frame);
       clearTimeout(hideTimer);
+      setVisible(false);
       unlisten?.();
     };
-  }, [event, bars, fullWidth, height, color]);
+  }, [event, bars, fullWidth, height, color, live]);
 
   const dimmed = fullWidth ? 0.15 : 0.2;
   const opacity = visible || !fadeOut ? 1 : dimmed;

@@ -1,25 +1,29 @@
 // The slides of the sign-in screen's right half; they move on every 5 s unless the pointer rests
-// on them, and the dots below pick one.
+// on them or the window is hidden, and the dots below pick one. The dots fade with a CSS opacity
+// transition, which the compositor runs without a script frame loop or a layout per frame.
 import { Box, Stack, Text, UnstyledButton } from "@mantine/core";
-import { LazyMotion, domAnimation, m } from "motion/react";
 import { useEffect, useState } from "react";
+import { usePageVisible } from "../../hooks/usePageVisible";
 import { LOGIN_SLIDES, SLIDE_INTERVAL_MS } from "./loginSlides";
+
+const DOT_PX = 8;
+const CURRENT_DOT_PX = 28;
 
 export function LoginCarousel({ paused }: { paused: boolean }) {
   const [index, setIndex] = useState(0);
+  const { visible } = usePageVisible();
 
-  // The timer starts again at every slide change and stops while paused.
+  // The timer starts again at every slide change and stops while paused or hidden.
   useEffect(() => {
-    if (paused) return;
+    if (paused || !visible) return;
     const timer = setTimeout(() => setIndex((i) => (i + 1) % LOGIN_SLIDES.length), SLIDE_INTERVAL_MS);
     return () => clearTimeout(timer);
-  }, [index, paused]);
+  }, [index, paused, visible]);
 
   const slide = LOGIN_SLIDES[index];
   const Picture = slide.icon;
   return (
-    <LazyMotion features={domAnimation}>
-      <Stack h="100%" p={40} gap={24} justify="space-between" c="white">
+    <Stack h="100%" p={40} gap={24} justify="space-between" c="white">
         <Stack gap={16} data-testid="login-slide" aria-roledescription="slide" aria-label={slide.mode}>
           <Text size="sm" c="white">
             <b>QUOREL APP</b> <i>{slide.mode}</i>
@@ -34,15 +38,21 @@ export function LoginCarousel({ paused }: { paused: boolean }) {
         <Box style={{ display: "flex", gap: 8, justifyContent: "center" }}>
           {LOGIN_SLIDES.map((s, i) => (
             <UnstyledButton key={s.mode} aria-label={`Show ${s.mode}`} aria-current={i === index} onClick={() => setIndex(i)}>
-              <m.div
-                animate={{ width: i === index ? 28 : 8, opacity: i === index ? 1 : 0.5 }}
-                transition={{ type: "spring", stiffness: 400, damping: 30 }}
-                style={{ height: 8, borderRadius: 4, background: "white" }}
+              {/* The size changes at once (one layout per slide); only the opacity fades. */}
+              <Box
+                data-testid="login-dot"
+                style={{
+                  width: i === index ? CURRENT_DOT_PX : DOT_PX,
+                  height: DOT_PX,
+                  borderRadius: DOT_PX / 2,
+                  background: "white",
+                  opacity: i === index ? 1 : 0.5,
+                  transition: "opacity 250ms ease-out",
+                }}
               />
             </UnstyledButton>
           ))}
         </Box>
       </Stack>
-    </LazyMotion>
   );
 }

@@ -92,3 +92,27 @@ it("moves the slides on every 5 s while the pointer is outside them, and a dot p
   act(() => vi.advanceTimersByTime(4999));
   expect(slide()).toBe("Voice Typing");
 });
+
+it("moves no slide while the window is hidden, and runs no script animation for the dots", () => {
+  vi.useFakeTimers();
+  const frames = vi.spyOn(window, "requestAnimationFrame");
+  let state: DocumentVisibilityState = "visible";
+  vi.spyOn(document, "visibilityState", "get").mockImplementation(() => state);
+  const setVisibility = (next: DocumentVisibilityState) => {
+    state = next;
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+  };
+  renderWithApp(<LoginScreen />);
+  const slide = () => screen.getByTestId("login-slide").getAttribute("aria-label");
+
+  setVisibility("hidden");
+  act(() => vi.advanceTimersByTime(60000));
+  expect(slide()).toBe("Talvera");
+  setVisibility("visible");
+  act(() => vi.advanceTimersByTime(5000));
+  expect(slide()).toBe("Translator");
+  // The dots' change is left to the compositor.
+  expect(frames).not.toHaveBeenCalled();
+  const current = screen.getByRole("button", { name: "Show Translator" }).querySelector<HTMLElement>("[data-testid=login-dot]")!;
+  expect(current.style.transition).toMatch(/^opacity /);
+});

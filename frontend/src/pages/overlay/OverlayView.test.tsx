@@ -48,6 +48,7 @@ describe("OverlayView", () => {
   afterEach(() => {
     removeFakeBridge();
     vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 
   it("shows the live text only from 2000 ms after the start, then all of it", async () => {
@@ -115,6 +116,42 @@ describe("OverlayView", () => {
     await renderOverlay({ textStyle: "c1" }, [{ id: "c1", name: "Mine", prompt: "p", color }]);
     await fire("recording_started", { active_app_name: "" });
     expect(screen.getByTestId("style-icon").getAttribute("stroke")).toBe(icon);
+  });
+
+  it("reports what it draws and draws its bars only while a dictation shows", async () => {
+    bridge.answer("plugin:window|set_drawn_area", null);
+    const areas = () => bridge.callsOf("plugin:window|set_drawn_area");
+    // Each canvas frame asks for the drawing context once.
+    const frames = vi.spyOn(HTMLCanvasElement.prototype, "getContext");
+    // jsdom lays nothing out and runs no animation: the drawn elements get the pill's box at the
+    // bottom of the screen, and are opaque once the dictation shows.
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      const box = this.hasAttribute("data-drawn") ? { x: 600.5, y: 640, width: 80, height: 36 } : { x: 0, y: 0, width: 0, height: 0 };
+      return { ...box, left: box.x, top: box.y, right: box.x + box.width, bottom: box.y + box.height, toJSON: () => box } as DOMRect;
+    });
+    const computed = window.getComputedStyle.bind(window);
+    vi.spyOn(window, "getComputedStyle").mockImplementation((element, pseudo) => {
+      const style = computed(element, pseudo);
+      if (!(element instanceof HTMLElement) || !element.hasAttribute("data-drawn")) return style;
+      const shown = screen.getByTestId("overlay-pill").dataset.active === "true";
+      return new Proxy(style, { get: (target, key) => (key === "opacity" ? (shown ? "1" : "0") : Reflect.get(target, key)) });
+    });
+    await renderOverlay();
+    await advance(1000);
+    expect(areas()).toEqual([]);
+    expect(frames).not.toHaveBeenCalled();
+
+    await fire("recording_started", { active_app_name: "" });
+    await advance(500);
+    expect(frames.mock.calls.length).toBeGreaterThan(10);
+    expect(areas().at(-1)).toEqual({ label: "overlay", area: { x: 598, y: 638, width: 85, height: 40 } });
+
+    await fire("transcription_finished", "");
+    await advance(1000);
+    expect(areas().at(-1)).toEqual({ label: "overlay", area: null });
+    const drawnSoFar = frames.mock.calls.length;
+    await advance(1000);
+    expect(frames.mock.calls.length).toBe(drawnSoFar);
   });
 
   it("fades out and empties the text on an empty transcription_finished", async () => {

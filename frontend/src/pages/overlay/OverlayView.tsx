@@ -26,6 +26,7 @@ import { isLightColor } from "../../utils/color";
 import { palette } from "../../utils/palette";
 import { addMessage, liveText, noLiveTokens, type LiveTokens } from "./liveText";
 import { overlayWarning } from "./overlayWarnings";
+import { useDrawnArea } from "./useDrawnArea";
 
 export const SHOW_TEXT_AFTER_MS = 2000;
 export const NO_AUDIO_AFTER_MS = 3000;
@@ -65,9 +66,11 @@ function useWindowEvent<T>(event: string, handler: (payload: T) => void): void {
   }, [event]);
 }
 
-function Bubble({ border, children }: { border: string; children: ReactNode }) {
+function Bubble({ border, onShown, children }: { border: string; onShown: () => void; children: ReactNode }) {
   return (
     <m.div
+      data-drawn
+      onAnimationComplete={onShown}
       initial={{ opacity: 0, y: 0, x: "-50%" }}
       animate={{ opacity: 1, y: -164, x: "-50%" }}
       exit={{ opacity: 0, y: 0, x: "-50%" }}
@@ -135,6 +138,8 @@ export default function OverlayView() {
   const { hasMicPermission } = usePermissions();
   const { isViewer } = useOrganizationRole();
   const { styles } = useTextStyles();
+  const root = useRef<HTMLDivElement>(null);
+  const { measure } = useDrawnArea(root, active);
 
   useEffect(() => {
     startPageController();
@@ -205,13 +210,13 @@ export default function OverlayView() {
 
   return (
     <LazyMotion features={domAnimation}>
-      <Box data-testid="overlay" style={{ position: "fixed", inset: 0, pointerEvents: "none", overflow: "hidden", fontSize: "0.75rem", background: "transparent" }}>
+      <Box ref={root} data-testid="overlay" style={{ position: "fixed", inset: 0, pointerEvents: "none", overflow: "hidden", fontSize: "0.75rem", background: "transparent" }}>
         <VisuallyHidden>
           <h1>Voice typing overlay</h1>
         </VisuallyHidden>
         <AnimatePresence>
           {active && warning && (
-            <Bubble key={`warning-${warning.key}`} border={WARNING_RED}>
+            <Bubble key={`warning-${warning.key}`} border={WARNING_RED} onShown={measure}>
               <span role="alert" style={{ color: WARNING_RED }}>
                 <strong>{warning.title}</strong>
                 <br />
@@ -220,7 +225,7 @@ export default function OverlayView() {
             </Bubble>
           )}
           {active && !warning && showText && text && (
-            <Bubble key="live-text" border={BORDER_GREY}>
+            <Bubble key="live-text" border={BORDER_GREY} onShown={measure}>
               <span data-testid="live-text">{text}</span>
             </Bubble>
           )}
@@ -229,6 +234,8 @@ export default function OverlayView() {
         <m.div
           data-testid="overlay-pill"
           data-active={active}
+          data-drawn
+          onAnimationComplete={measure}
           initial={false}
           animate={{ opacity: active ? 1 : 0, y: active ? -120 : 0, x: "-50%" }}
           transition={EASE}
@@ -257,11 +264,13 @@ export default function OverlayView() {
               <IconLanguage data-testid="language-icon" size={10} color={palette.primary[500]} />
             </Dot>
           )}
-          <SpectrumBars height={36} />
+          <SpectrumBars height={36} live={active} />
           {status === "processing" && <Loader data-testid="processing" size={16} />}
         </m.div>
 
         <m.div
+          data-drawn
+          onAnimationComplete={measure}
           initial={false}
           animate={{ opacity: active ? 1 : 0, y: active ? -94 : 0, x: "-50%" }}
           transition={EASE}

@@ -1,5 +1,5 @@
-import { FeaturePlaceholder } from "../../components/FeaturePlaceholder";
+import { LiveSessionPage } from "./LiveSessionPage";
 
 export default function TranscribePage() {
-  return <FeaturePlaceholder name="Talvera" />;
+  return <LiveSessionPage type="transcription" />;
 }

@@ -1,5 +1,5 @@
-import { FeaturePlaceholder } from "../../components/FeaturePlaceholder";
+import { LiveSessionPage } from "../transcribe/LiveSessionPage";
 
 export default function TranslatePage() {
-  return <FeaturePlaceholder name="Translator" />;
+  return <LiveSessionPage type="translation" />;
 }

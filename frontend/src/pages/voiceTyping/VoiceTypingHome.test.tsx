@@ -71,6 +71,20 @@ describe("VoiceTypingHome", () => {
     expect(screen.queryByRole("button", { name: "2" })).toBeNull();
   });
 
+  it("keeps the languages banner at its full height above a long history", async () => {
+    const render = setup({ settings: { languageHints: [] } });
+    native.histories.set("o1", Array.from({ length: 50 }, (_, i) => rec(`2025-03-05 10:00:${String(i).padStart(2, "0")} UTC`)));
+    render();
+    await waitFor(() => expect(rows()).toHaveLength(50));
+    const banner = await screen.findByText(/^No languages selected/);
+    // The page is a fixed-height flex column that scrolls: whatever holds the banner there must
+    // not shrink, or a long history squeezes the banner's text out of sight.
+    let holder: HTMLElement = banner;
+    while (holder.parentElement && holder.parentElement.style.overflowY !== "auto") holder = holder.parentElement;
+    expect(holder.parentElement).not.toBeNull();
+    expect(getComputedStyle(holder).flexShrink).toBe("0");
+  });
+
   it("deletes a record after confirmation and drops it at once; a failed delete keeps it", async () => {
     const render = setup();
     native.histories.set("o1", [rec("2025-03-05 10:00:00 UTC"), rec("2025-03-05 11:00:00 UTC")]);

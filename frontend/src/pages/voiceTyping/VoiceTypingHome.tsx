@@ -71,10 +71,13 @@ function Home() {
   const styleId = useSelectedStyleId(history.organizationId);
   return (
     <Stack p="lg" gap="md" style={{ overflowY: "auto", height: "100%" }}>
-      <AccessibilityBanner />
-      <LanguagesBanner />
-      <ShortcutHintCard />
-      <StyleLine styleId={styleId} />
+      {/* A long history scrolls the page; it never squeezes what stands above it. */}
+      <Stack gap="md" style={{ flex: "none" }}>
+        <AccessibilityBanner />
+        <LanguagesBanner />
+        <ShortcutHintCard />
+        <StyleLine styleId={styleId} />
+      </Stack>
       <DictationHistory
         dictations={history.dictations}
         isLoading={history.isLoading}

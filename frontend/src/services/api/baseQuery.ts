@@ -19,6 +19,8 @@ export interface RequestDescriptor {
   /** A FormData goes as it is; anything else as JSON text. */
   body?: unknown;
   params?: Readonly<Record<string, QueryValue>>;
+  /** Error statuses the caller expects (a long poll's 408): returned without the answer policy. */
+  expectedErrorStatuses?: readonly number[];
 }
 
 export type ApiError = { status: number; data: unknown } | { status: "FETCH_ERROR"; error: string };
@@ -108,6 +110,8 @@ export function baseQuery(base: BaseUrl): BaseQueryFn<RequestDescriptor, unknown
     }
     const result = await sendRequest(baseUrl, request);
     if (result.error) {
+      const status = result.error.status;
+      if (typeof status === "number" && request.expectedErrorStatuses?.includes(status)) return { error: result.error };
       try {
         await applyAnswerPolicy(result.error, request.url, api);
       } catch (policyError) {

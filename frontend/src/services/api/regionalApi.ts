@@ -100,7 +100,8 @@ export const regionalApi = baseRegionalApi.injectEndpoints({
     }),
     /** Success means finished; an error with status 408 means not yet (ask again after 5000 ms). */
     waitForAsyncTranscriptionCompleted: build.mutation<unknown, string>({
-      query: (id) => ({ url: path(id, "/wait-for-async-transcription"), method: "POST" }),
+      // A long poll: 408 means "not yet" and is asked again, not an error.
+      query: (id) => ({ url: path(id, "/wait-for-async-transcription"), method: "POST", expectedErrorStatuses: [408] }),
     }),
     moveTranscription: build.mutation<unknown, { id: string; project_id: string }>({
       query: ({ id, project_id }) => ({ url: path(id, "/move"), method: "POST", body: { project_id } }),

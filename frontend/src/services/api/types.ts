@@ -8,7 +8,7 @@ export interface SttToken {
   end_ms?: number;
   is_final?: boolean;
   speaker?: string;
-  language?: string;
+  language?: string | null;
   source_language?: string;
   translation_status?: "none" | "original" | "translation";
 }

@@ -280,12 +280,16 @@ describe("DictationController", () => {
     expect(h.statuses()).toContain("error");
   });
 
-  it("ends the session on a failing key request and discards at the release, so the overlay fades", async () => {
-    const h = harness({ key: () => Promise.reject({ status: "FETCH_ERROR", error: "offline" }) });
+  it.each([
+    ["offline", { status: "FETCH_ERROR", error: "offline" }, ["connecting", "error", "disconnected"]],
+    // Signed out: the last status tells the overlay to ask for a sign-in.
+    ["refused with 401", { status: 401, data: { detail: "Authentication credentials were not provided." } }, ["connecting", "disconnected", "no_api_key"]],
+  ])("ends the session on a key request %s and discards at the release, so the overlay fades", async (_case, failure, expected) => {
+    const h = harness({ key: () => Promise.reject(failure) });
     await h.controller.start();
     h.fire("recording_started", { active_app_name: "Editor" });
     await vi.advanceTimersByTimeAsync(0);
-    expect(h.statuses()).toEqual(["connecting", "error", "disconnected"]);
+    expect(h.statuses()).toEqual(expected);
     expect(h.factory.sockets).toEqual([]);
     await h.release();
     expect(h.finishes).toEqual([expect.objectContaining({ text: "" })]);

@@ -232,7 +232,7 @@ export class DictationController {
         onError: (status, message, code) => {
           if (!current()) return;
           console.log("[DICTATION] Error:", { status, message, code });
-          this.#speechError(status, generation);
+          this.#speechError(status, generation, code);
         },
       },
     });
@@ -246,7 +246,7 @@ export class DictationController {
     this.#duration = message.total_audio_proc_ms ?? this.#duration;
   }
 
-  #speechError(status: string, generation: number): void {
+  #speechError(status: string, generation: number, code?: number | string): void {
     const d = this.#deps;
     if (this.#stopping) {
       // The service closed or failed after the end-of-audio frame: what it sent so far stays,
@@ -268,9 +268,13 @@ export class DictationController {
       }, RECONNECT_DELAY_MS);
       return;
     }
-    this.#status("error");
+    // Signed out (the key request answered 401): the overlay asks the user to sign in, and keeps
+    // asking until the release, so the status goes out after the client's own last change.
+    const signedOut = status === "api_key_fetch_failed" && code === 401;
+    if (!signedOut) this.#status("error");
     this.#finishWaiter?.();
     d.speech.destroy();
+    if (signedOut) this.#status("no_api_key");
     this.#resetTokens();
     // The native side waits for a finish command after the release; the release discards.
     if (this.#sessionActive) this.#failedAwaitingRelease = true;

@@ -34,11 +34,13 @@ function pageServices(): Omit<DictationDependencies, "speech"> {
     getUserStoreValue: (key) => getFromUserStore(key),
     getTextStyle: (id) => invokeCommand<TextStyleRecord>(IpcCommand.GET_TEXT_STYLE, { id }),
     finishTranscription: (args) => invokeCommand(IpcCommand.FINISH_TRANSCRIPTION, args),
-    logUsage: (body) => appStore.dispatch(regionalApi.endpoints.logUsage.initiate(body)).unwrap(),
+    // Untracked: the request cache would keep every answer (the dictated text) for the life of
+    // the window; the caller has the answer, and nothing reads it from the cache.
+    logUsage: (body) => appStore.dispatch(regionalApi.endpoints.logUsage.initiate(body, { track: false })).unwrap(),
     // A built-in style sends no custom prompt, a restyle no target application.
     smartFormat: (body) =>
       appStore
-        .dispatch(regionalApi.endpoints.smartFormat.initiate(body as SmartFormatArgs))
+        .dispatch(regionalApi.endpoints.smartFormat.initiate(body as SmartFormatArgs, { track: false }))
         .unwrap()
         .then((answer) => {
           if (typeof answer?.formatted_text !== "string") throw new Error("formatting answer without formatted_text");

@@ -100,7 +100,7 @@ export async function pushDesktopAppSettings(store?: Store): Promise<void> {
   }
   if (!settings) return;
   try {
-    await appStore.dispatch(globalApi.endpoints.updateDesktopAppSettings.initiate({ desktop_app_settings: JSON.stringify(settings) })).unwrap();
+    await appStore.dispatch(globalApi.endpoints.updateDesktopAppSettings.initiate({ desktop_app_settings: JSON.stringify(settings) }, { track: false })).unwrap();
   } catch (error) {
     console.error("Unexpected error:", error);
   }

@@ -228,15 +228,18 @@ describe("SttWebSocketService", () => {
     expect(s.events).toEqual(["started"]);
   });
 
-  it("ends in Error with an event when the key request fails, instead of staying Connecting", async () => {
+  it.each([
+    ["fails", { status: "FETCH_ERROR", error: "offline" }, ["Connecting", "Error"], {}],
+    ["is refused for want of a sign-in", { status: 401, data: null }, ["Connecting", "Error", "Unauthorized"], { errorCode: 401 }],
+  ])("ends in Error with an event when the key request %s, instead of staying Connecting", async (_case, failure, states, code) => {
     const s = setup(async () => {
-      throw { status: "FETCH_ERROR", error: "offline" };
+      throw failure;
     });
     vi.spyOn(console, "error").mockImplementation(() => {});
     s.client.sendAudio(chunk(1));
     await s.client.start();
-    expect(s.states).toEqual(["Connecting", "Error"]);
-    expect(s.errors).toEqual([{ status: "api_key_fetch_failed", message: "Could not get a temporary API key" }]);
+    expect(s.states).toEqual(states);
+    expect(s.errors).toEqual([{ status: "api_key_fetch_failed", message: "Could not get a temporary API key", ...code }]);
     expect(s.client.isCurrentlyStarting).toBe(false);
     expect(s.factory.sockets).toHaveLength(0);
   });

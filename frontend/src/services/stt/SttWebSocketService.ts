@@ -87,6 +87,11 @@ function errorText(error: unknown): string | undefined {
   return undefined;
 }
 
+/** Whether a failed request was refused for want of a valid sign-in (an HTTP 401 answer). */
+function refusedSignIn(error: unknown): boolean {
+  return !!error && typeof error === "object" && "status" in error && error.status === 401;
+}
+
 export class SttWebSocketService {
   static #instance: SttWebSocketService | undefined;
   static #defaultDependencies: (() => SttDependencies) | undefined;
@@ -178,8 +183,12 @@ export class SttWebSocketService {
       // wait for ever on a client that stays Connecting without a socket.
       this.isCurrentlyStarting = false;
       const error: SttError = { status: "api_key_fetch_failed", message: errorText(requestFailure) ?? "Could not get a temporary API key" };
+      // A refused sign-in is told apart: the user can mend it by signing in again.
+      const signedOut = refusedSignIn(requestFailure);
+      if (signedOut) error.errorCode = 401;
       this.#report(error);
       this.#setState(SttClientState.Error, error);
+      if (signedOut) this.#setState(SttClientState.Unauthorized);
       return;
     }
     if (!answer.api_key) {

@@ -60,7 +60,7 @@ export type SttErrorStatus = "api_key_fetch_failed" | "websocket_error" | "api_e
 export interface SttError {
   status: SttErrorStatus;
   message: string;
-  /** The service's `error_code`, for "api_error" only. */
+  /** The service's `error_code` for "api_error"; 401 for a key request refused for want of a sign-in. */
   errorCode?: number | string;
 }
 

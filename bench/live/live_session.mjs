@@ -1,0 +1,172 @@
+// Live-session benchmarks through the real program and its bridge, inside the headless desktop:
+//
+// 1. CPU of the program's whole process tree (the program and its web processes) per second,
+//    first idle on the Transcribe page (the floor), then while a session records with speech
+//    looping into the virtual microphone and the live transcript growing on screen. Printed as a
+//    percentage of one core, with the breakdown per process. Target: under 5 % while recording.
+// 2. Uploading a WAV of UPLOAD_MINUTES minutes with the program's "upload_multipart" command (as the
+//    save road does) against `curl -F` posting the same file to the same loopback receiver; each
+//    side three times, best run kept. Target: at least 0.9 × curl's rate.
+//
+//   bench/live/run.sh [SECONDS] [UPLOAD_MINUTES]
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, readFileSync, readdirSync, readlinkSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { startRecognitionStandIn } from "../../tests/fakes/recognition/server.mjs";
+import { privateHome } from "../../tests/e2e/lib/env.mjs";
+import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts } from "../../tests/e2e/lib/session.mjs";
+import { waitFor } from "../../tests/e2e/lib/wait.mjs";
+import { startSession } from "../../tests/e2e/lib/webdriver.mjs";
+
+const seconds = Number(process.argv[2] ?? 60);
+const uploadMinutes = Number(process.argv[3] ?? 60);
+const binary = process.env.QUOREL_BINARY;
+if (!process.env.QUOREL_DESKTOP || !binary) {
+  console.error("run inside scripts/with-desktop with QUOREL_BINARY set (bench/live/run.sh does)");
+  process.exit(2);
+}
+const TICKS = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
+
+function processes() {
+  const all = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      all.set(Number(entry), { pid: Number(entry), ppid: Number(rest[1]), cpu: Number(rest[11]) + Number(rest[12]), name: readFileSync(`/proc/${entry}/comm`, "utf8").trim() });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return all;
+}
+
+function tree(root) {
+  const all = processes();
+  const out = [];
+  const walk = (pid) => {
+    const p = all.get(pid);
+    if (!p) return;
+    out.push(p);
+    for (const child of all.values()) if (child.ppid === pid) walk(child.pid);
+  };
+  walk(root);
+  return out;
+}
+
+function programPid(session) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === session.driver.pid && readlinkSync(`/proc/${entry}/exe`) === binary) return Number(entry);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return null;
+}
+
+/** CPU per process name over `ms`, in percent of one core. */
+async function measure(root, ms) {
+  const before = new Map(tree(root).map((p) => [p.pid, p]));
+  await new Promise((r) => setTimeout(r, ms));
+  const rows = new Map();
+  for (const p of tree(root)) {
+    const used = (p.cpu - (before.get(p.pid)?.cpu ?? 0)) / TICKS;
+    rows.set(p.name, (rows.get(p.name) ?? 0) + used);
+  }
+  const total = [...rows.values()].reduce((a, b) => a + b, 0);
+  return { percent: (total / (ms / 1000)) * 100, breakdown: [...rows].map(([name, s]) => `${name} ${((s / (ms / 1000)) * 100).toFixed(2)}%`).join(", ") };
+}
+
+const home = privateHome();
+const recognition = await startRecognitionStandIn({ port: 0, mode: "scripted", script: { text: Array.from({ length: 400 }, (_, i) => `word${i}`).join(" ") + ".", msPerToken: 250 } });
+const backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url, transcriptionMode: "scripted" }, quiet: true });
+let session;
+const players = [];
+try {
+  const openedUrls = installRecordingBrowser(home);
+  const data = join(home.env.XDG_DATA_HOME, "com.quorel.quoreldesktop");
+  mkdirSync(data, { recursive: true });
+  writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isTalveraOnboarding: false, talveraOnboarded: true, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
+  session = await startSession({ binary, env: home.env });
+  await session.window("settings");
+  await clearStoredSession(session);
+  await session.close();
+  session = await startSession({ binary, env: home.env });
+  await signIn(session, { home, openedUrls, binary });
+  await waitFor("the Talvera link", () => session.execute(`const a = [...document.querySelectorAll("a, button")].find((e) => e.innerText.trim() === "Talvera"); if (a) a.click(); return !!a;`));
+  await waitFor("the record button", () => session.execute(`return !!document.querySelector('[aria-label="Start recording"]');`));
+  const pid = programPid(session);
+
+  // ---- 1. CPU while idle on the page, then while recording with live text
+  await new Promise((r) => setTimeout(r, 3000));
+  const idle = await measure(pid, seconds * 1000);
+  const speech = join(home.root, "speech.wav");
+  execFileSync("espeak-ng", ["-w", speech, "This sentence keeps the microphone busy while the benchmark measures."]);
+  let looping = true;
+  const loop = async () => {
+    while (looping) await new Promise((resolve) => spawn("paplay", ["--device=micsink", speech], { stdio: "ignore" }).once("exit", resolve));
+  };
+  players.push(loop());
+  await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
+  await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"]').length > 0;`), { timeoutMs: 30000 });
+  const recording = await measure(pid, seconds * 1000);
+  looping = false;
+  await session.execute(`document.querySelector('[aria-label="Pause recording"]').click(); return true;`);
+  await waitFor("paused", () => session.execute(`return !!document.querySelector('[aria-label="Resume recording"]');`));
+  await session.execute(`document.querySelector('[aria-label="Discard recording"]').click(); return true;`);
+  await waitFor("discard confirmation", () => session.execute(`const b = [...document.querySelectorAll("button")].find((e) => e.innerText.trim() === "Discard"); if (b) b.click(); return !!b;`));
+  console.log(`live session CPU (whole process tree, % of one core over ${seconds} s)`);
+  console.log(`  idle on the page  ${idle.percent.toFixed(2)}%   ${idle.breakdown}`);
+  console.log(`  recording + live  ${recording.percent.toFixed(2)}%   ${recording.breakdown}`);
+  console.log(`  cost of the session ${(recording.percent - idle.percent).toFixed(2)}% (target: recording under 5%)`);
+
+  // ---- 2. Upload through the bridge against curl -F
+  const wav = join(home.root, "long.wav");
+  execFileSync("sox", ["-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", String(uploadMinutes * 60), "whitenoise", "vol", "0.1"]);
+  const size = statSync(wav).size;
+  const viaProgram = async () => {
+    const grant = backend.storage.presign(backend.origins.regional, "bench");
+    const started = Date.now();
+    const answer = await session.executeAsync(
+      `const [url, filePath, fields, done] = arguments;
+       const bridge = window.__QUOREL__;
+       const channel = bridge.registerChannel(() => {});
+       bridge.invoke("upload_multipart", { url, filePath, fileFieldName: "file", headers: {}, formData: fields, method: "POST", onProgress: { __quorelChannel: channel } })
+         .then(() => done({ ok: true }), (err) => done({ err: String(err) })).finally(() => bridge.unregisterChannel(channel));`,
+      grant.url,
+      wav,
+      grant.fields,
+    );
+    if (!answer.ok) throw new Error(answer.err);
+    return Date.now() - started;
+  };
+  const viaCurl = () => {
+    const grant = backend.storage.presign(backend.origins.regional, "bench");
+    const started = Date.now();
+    execFileSync("curl", ["-sS", "-o", "/dev/null", "-F", `key=${grant.fields.key}`, "-F", `token=${grant.fields.token}`, "-F", `file=@${wav};type=application/octet-stream`, grant.url]);
+    return Date.now() - started;
+  };
+  const program = [];
+  const curl = [];
+  for (let i = 0; i < 3; i++) {
+    curl.push(viaCurl());
+    program.push(await viaProgram());
+  }
+  const best = (xs) => Math.min(...xs);
+  const rate = (ms) => size / 1024 / 1024 / (ms / 1000);
+  console.log(`upload of a ${uploadMinutes}-minute WAV (${(size / 1024 / 1024).toFixed(1)} MiB) to the loopback receiver, best of 3`);
+  console.log(`  program  ${best(program)} ms  ${rate(best(program)).toFixed(1)} MiB/s   runs ${program.join(", ")}`);
+  console.log(`  curl -F  ${best(curl)} ms  ${rate(best(curl)).toFixed(1)} MiB/s   runs ${curl.join(", ")}`);
+  console.log(`  ratio ${(rate(best(program)) / rate(best(curl))).toFixed(2)} × curl (target: at least 0.9)`);
+} finally {
+  if (session) await clearStoredSession(session).catch(() => {});
+  await session?.close().catch(() => {});
+  await recognition.close();
+  await backend.close();
+  home.remove();
+}

@@ -1,0 +1,269 @@
+// The player bar of a kept recording: finds the recording on this computer, loads it, and offers
+// seeking, skips, volume and the frequency bars. Hidden when the recording is not here.
+import { ActionIcon, Box, Group, Slider, Stack, Text, Tooltip } from "@mantine/core";
+import { IconFocusCentered, IconPlayerPauseFilled, IconPlayerPlayFilled, IconRewindBackward10, IconRewindForward10, IconVolume, IconVolumeOff } from "@tabler/icons-react";
+import { useEffect, useRef, useState } from "react";
+import { invokeCommand, IpcCommand } from "../../platform/ipc";
+import { fetchRecordingBlobUrl, recordingStreamUrl } from "../../platform/recordings";
+import { palette } from "../../utils/palette";
+import { useAudioPlayerContext } from "./audioPlayerContext";
+import { FrequencyBarsPlayback } from "./FrequencyBarsPlayback";
+import { resumePlaybackGraph } from "./playbackGraph";
+import { formatPlaybackTime, SKIP_SECONDS, skipTarget } from "./playerTime";
+
+export const LOADING_TIMEOUT_MS = 5000;
+
+interface Props {
+  recordingId: string;
+  /** Told whether the bar takes room at the bottom of the page. */
+  onVisibilityChange?: (visible: boolean) => void;
+}
+
+export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
+  const { isPlaying, setIsPlaying, setCurrentTime, autoScrollEnabled, resetAutoScroll } = useAudioPlayerContext();
+  const audioRef = useRef<HTMLAudioElement>(null);
+  const loadingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const [position, setPosition] = useState(0);
+  const [duration, setDuration] = useState(0);
+  const [volume, setVolume] = useState(1);
+  const [muted, setMuted] = useState(false);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  // The id whose file was found: an answer for an earlier id can never mark a later one.
+  const [fileFor, setFileFor] = useState<string | null>(null);
+  const hasFile = fileFor === recordingId;
+
+  const stopLoadingTimer = () => {
+    clearTimeout(loadingTimer.current);
+    loadingTimer.current = undefined;
+  };
+
+  useEffect(() => {
+    let current = true;
+    setLoading(true);
+    setError(null);
+    setFileFor(null);
+    setPosition(0);
+    setDuration(0);
+    invokeCommand<string | null>(IpcCommand.GET_RECORDING, { id: recordingId }).then(
+      (path) => {
+        if (!current) return;
+        if (!path) {
+          console.log("[AudioPlayer] No file found for recording");
+          setLoading(false);
+          return;
+        }
+        setFileFor(recordingId);
+        loadingTimer.current = setTimeout(() => {
+          console.log("[AudioPlayer] Loading timeout - stopping loading state");
+          setLoading(false);
+        }, LOADING_TIMEOUT_MS);
+      },
+      (err) => {
+        if (!current) return;
+        console.error("[AudioPlayer] Error checking recording:", err);
+        setLoading(false);
+      },
+    );
+    return () => {
+      current = false;
+      stopLoadingTimer();
+    };
+  }, [recordingId]);
+
+  // Attaches the recording to this id's own element; detaching revokes the Blob URL.
+  useEffect(() => {
+    const element = audioRef.current;
+    if (!hasFile || !element) return;
+    const controller = new AbortController();
+    let blobUrl: string | null = null;
+    console.log("[AudioPlayer] Setting up stream URL:", recordingStreamUrl(recordingId));
+    fetchRecordingBlobUrl(recordingId, controller.signal).then(
+      (url) => {
+        if (controller.signal.aborted) {
+          URL.revokeObjectURL(url);
+          return;
+        }
+        blobUrl = url;
+        try {
+          element.src = url;
+          element.load();
+        } catch (err) {
+          console.error("[AudioPlayer] Error setting up audio:", err);
+          setError("Failed to set up audio");
+          setLoading(false);
+        }
+      },
+      (err) => {
+        if (controller.signal.aborted) return;
+        console.error("[AudioPlayer] Error loading recording:", err);
+        stopLoadingTimer();
+        setError("Failed to load audio file");
+        setLoading(false);
+      },
+    );
+    return () => {
+      controller.abort();
+      console.log("[AudioPlayer] Cleaning up audio for recording:", recordingId);
+      element.pause();
+      element.removeAttribute("src");
+      element.load();
+      if (blobUrl) URL.revokeObjectURL(blobUrl);
+    };
+  }, [hasFile, recordingId]);
+
+  useEffect(
+    () => () => {
+      console.log("[AudioPlayer] Component unmounting, final cleanup");
+      stopLoadingTimer();
+    },
+    [],
+  );
+
+  const visible = hasFile || loading;
+  useEffect(() => {
+    onVisibilityChange?.(visible);
+  }, [visible, onVisibilityChange]);
+
+  if (!visible) return null;
+
+  const element = () => audioRef.current;
+  const seek = (value: number) => {
+    const el = element();
+    if (!el) return;
+    el.currentTime = value;
+    setPosition(value);
+    setCurrentTime(value);
+  };
+  const skip = (delta: number) => {
+    const el = element();
+    if (el) seek(skipTarget(el.currentTime, delta, duration));
+  };
+  const togglePlay = () => {
+    const el = element();
+    if (!el) return;
+    if (isPlaying) {
+      el.pause();
+      return;
+    }
+    // Inside the click: the autoplay policy lets the audio graph run only from a user gesture.
+    resumePlaybackGraph(el);
+    el.play().catch((err: unknown) => console.error("[AudioPlayer] Play failed:", err));
+  };
+  const toggleMute = () => {
+    const el = element();
+    if (!el) return;
+    el.muted = !muted;
+    setMuted(!muted);
+  };
+  const changeVolume = (value: number) => {
+    const el = element();
+    if (!el) return;
+    el.volume = value;
+    setVolume(value);
+    if (value > 0 && muted) {
+      el.muted = false;
+      setMuted(false);
+    }
+  };
+
+  const noDuration = duration === 0;
+  const silent = muted || volume === 0;
+
+  return (
+    <Box data-testid="audio-player" p={24} bg="white" style={{ position: "absolute", left: 0, right: 0, bottom: 0, borderTop: `1px solid var(--mantine-color-gray-3)` }}>
+      {hasFile && (
+        <audio
+          key={recordingId}
+          ref={audioRef}
+          preload="metadata"
+          onTimeUpdate={(e) => {
+            setPosition(e.currentTarget.currentTime);
+            setCurrentTime(e.currentTarget.currentTime);
+          }}
+          onLoadedMetadata={(e) => {
+            console.log("[AudioPlayer] Metadata loaded, duration:", e.currentTarget.duration);
+            stopLoadingTimer();
+            setDuration(Number.isFinite(e.currentTarget.duration) ? e.currentTarget.duration : 0);
+            setLoading(false);
+          }}
+          onCanPlay={(e) => {
+            console.log("[AudioPlayer] Can play - audio is ready");
+            stopLoadingTimer();
+            const d = e.currentTarget.duration;
+            setDuration((known) => (known === 0 && Number.isFinite(d) ? d : known));
+            setLoading(false);
+          }}
+          onPlay={() => setIsPlaying(true)}
+          onPause={() => setIsPlaying(false)}
+          onEnded={() => setIsPlaying(false)}
+          onError={(e) => {
+            // Detaching clears the source, which some engines report as an error of their own.
+            if (!e.currentTarget.getAttribute("src")) return;
+            console.error("[AudioPlayer] Error event:", e.nativeEvent);
+            console.error("[AudioPlayer] Error details:", e.currentTarget.error);
+            stopLoadingTimer();
+            setError("Failed to load audio file");
+            setLoading(false);
+          }}
+        />
+      )}
+      {error ? (
+        <Text size="sm" c="dimmed">
+          {error}
+        </Text>
+      ) : loading ? (
+        <Text size="sm" c="dimmed">
+          Loading audio...
+        </Text>
+      ) : (
+        <Stack gap={6}>
+          <Slider thumbLabel="Position" min={0} max={duration || 1} step={0.01} value={Math.min(position, duration)} disabled={noDuration} label={formatPlaybackTime} onChange={seek} />
+          <Group justify="space-between">
+            <Text size="xs" c="dimmed" data-testid="player-position">
+              {formatPlaybackTime(position)}
+            </Text>
+            <Text size="xs" c="dimmed" data-testid="player-duration">
+              {formatPlaybackTime(duration)}
+            </Text>
+          </Group>
+          <Group wrap="nowrap" gap="md">
+            <Group gap="xs" wrap="nowrap">
+              <Tooltip label="Skip back 10s">
+                <ActionIcon variant="subtle" aria-label="Skip back 10s" disabled={noDuration} onClick={() => skip(-SKIP_SECONDS)}>
+                  <IconRewindBackward10 size={20} />
+                </ActionIcon>
+              </Tooltip>
+              <Tooltip label={isPlaying ? "Pause" : "Play"}>
+                <ActionIcon variant="filled" size="xl" radius="xl" aria-label={isPlaying ? "Pause" : "Play"} disabled={noDuration} onClick={togglePlay}>
+                  {isPlaying ? <IconPlayerPauseFilled size={22} /> : <IconPlayerPlayFilled size={22} />}
+                </ActionIcon>
+              </Tooltip>
+              <Tooltip label="Skip forward 10s">
+                <ActionIcon variant="subtle" aria-label="Skip forward 10s" disabled={noDuration} onClick={() => skip(SKIP_SECONDS)}>
+                  <IconRewindForward10 size={20} />
+                </ActionIcon>
+              </Tooltip>
+              {!autoScrollEnabled && !noDuration && isPlaying && (
+                <Tooltip label="Follow text">
+                  <ActionIcon variant="subtle" aria-label="Follow text" onClick={resetAutoScroll}>
+                    <IconFocusCentered size={20} />
+                  </ActionIcon>
+                </Tooltip>
+              )}
+            </Group>
+            <Box style={{ flex: 1, minWidth: 0 }}>
+              {hasFile && <FrequencyBarsPlayback key={recordingId} audioRef={audioRef} isPlaying={isPlaying} bars={200} fullWidth height={36} color={palette.neutral.lightBlue} />}
+            </Box>
+            <Group gap={6} wrap="nowrap" w={120}>
+              <ActionIcon variant="subtle" color="gray" aria-label={silent ? "Unmute" : "Mute"} disabled={noDuration} onClick={toggleMute}>
+                {silent ? <IconVolumeOff size={18} /> : <IconVolume size={18} />}
+              </ActionIcon>
+              <Slider thumbLabel="Volume" style={{ flex: 1 }} min={0} max={1} step={0.01} label={null} value={muted ? 0 : volume} disabled={noDuration} onChange={changeVolume} />
+            </Group>
+          </Group>
+        </Stack>
+      )}
+    </Box>
+  );
+}

@@ -1,0 +1,9 @@
+import { Text } from "@mantine/core";
+
+export function EmptyTranscript() {
+  return (
+    <Text c="dimmed" fs="italic">
+      This transcription is empty
+    </Text>
+  );
+}

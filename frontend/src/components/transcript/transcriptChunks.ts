@@ -1,0 +1,202 @@
+// Grouping of recognised tokens into the blocks and two-column rows the transcript views show.
+// Pure functions: recomputed whenever a token list changes, never stored.
+import type { SttToken } from "../../services/api/types";
+
+/** The entry a recording session appends to its live token list when the user pauses. */
+export interface PauseMarker {
+  pause: true;
+}
+export type LiveEntry = SttToken | PauseMarker;
+
+/** One block of the live transcript; a pause separator has no tokens. */
+export interface LiveChunk {
+  speaker?: string;
+  isPause: boolean;
+  tokens: SttToken[];
+}
+
+/** One block of a stored transcript; the two chunks of a row share their id. */
+export interface StoredChunk {
+  id: number;
+  tokens: SttToken[];
+  /** The speaker label, or "" when the tokens carry none. */
+  speaker: string;
+}
+
+/** Entry i of both lists forms row i: original (or language A) left, translation right. */
+export interface Paired<T> {
+  chunks: T[];
+  translatedChunks: T[];
+}
+
+export const END_MARKER = "<end>";
+
+export function isPauseMarker(entry: LiveEntry): entry is PauseMarker {
+  return typeof entry === "object" && entry !== null && "pause" in entry;
+}
+
+const isEndMarker = (token: SttToken) => token.text === END_MARKER;
+const speakerOf = (token: SttToken): string | undefined => (token.speaker ? token.speaker : undefined);
+const isTranslation = (token: SttToken) => token.translation_status === "translation";
+
+export function groupLiveTokens(entries: ReadonlyArray<LiveEntry>): LiveChunk[] {
+  const result: LiveChunk[] = [];
+  let open: LiveChunk | null = null;
+  for (const entry of entries) {
+    if (isPauseMarker(entry)) {
+      if (open && !open.isPause) result.push(open);
+      result.push({ isPause: true, tokens: [] });
+      open = null;
+      continue;
+    }
+    if (isEndMarker(entry)) continue;
+    const speaker = speakerOf(entry);
+    if (!open || open.speaker !== speaker) {
+      if (open) result.push(open);
+      open = { speaker, isPause: false, tokens: [] };
+    }
+    open.tokens.push(entry);
+  }
+  if (open) result.push(open);
+  return result;
+}
+
+type Side = "left" | "right" | "both";
+
+// Rows of a live translation: a row starts with an original (or untranslated) token of a new
+// speaker, or after a pause; a translation joins the row of the original it follows.
+function pairLive(entries: ReadonlyArray<LiveEntry>, sideOf: (token: SttToken) => Side): Paired<LiveChunk> {
+  const left: LiveChunk[] = [];
+  const right: LiveChunk[] = [];
+  let current: string | undefined;
+  let afterPause = false;
+  const newPair = (speaker: string | undefined) => {
+    left.push({ speaker, isPause: false, tokens: [] });
+    right.push({ speaker, isPause: false, tokens: [] });
+  };
+  for (const entry of entries) {
+    if (isPauseMarker(entry)) {
+      afterPause = true;
+      current = undefined;
+      left.push({ isPause: true, tokens: [] });
+      right.push({ isPause: true, tokens: [] });
+      continue;
+    }
+    if (isEndMarker(entry)) continue;
+    const speaker = speakerOf(entry);
+    const last = left[left.length - 1];
+    if (!isTranslation(entry) && (!last || afterPause || speaker !== current)) {
+      afterPause = false;
+      current = speaker;
+      newPair(speaker);
+    } else if (!last || last.isPause) {
+      afterPause = false;
+      current = speaker;
+      newPair(speaker);
+    }
+    const side = sideOf(entry);
+    if (side !== "right") left[left.length - 1].tokens.push(entry);
+    if (side !== "left") right[right.length - 1].tokens.push(entry);
+  }
+  const chunks: LiveChunk[] = [];
+  const translatedChunks: LiveChunk[] = [];
+  left.forEach((l, i) => {
+    const r = right[i];
+    if (l.isPause || l.tokens.length || r.tokens.length) {
+      chunks.push(l);
+      translatedChunks.push(r);
+    }
+  });
+  return { chunks, translatedChunks };
+}
+
+function sideByStatus(token: SttToken): Side {
+  if (token.translation_status === "translation") return "right";
+  if (token.translation_status === "original") return "left";
+  return "both";
+}
+
+export function pairLiveTranslation(entries: ReadonlyArray<LiveEntry>): Paired<LiveChunk> {
+  return pairLive(entries, sideByStatus);
+}
+
+export function pairLiveTwoWayTranslation(entries: ReadonlyArray<LiveEntry>, languageA: string, languageB: string): Paired<LiveChunk> {
+  return pairLive(entries, (token) => {
+    if (token.language === languageA) return "left";
+    if (token.language === languageB) return "right";
+    return "both";
+  });
+}
+
+export function groupStoredTokens(tokens: ReadonlyArray<SttToken>): StoredChunk[] {
+  const chunks: StoredChunk[] = [];
+  let open: StoredChunk = { id: 0, tokens: [], speaker: "" };
+  let current: string | undefined;
+  let nextId = 1;
+  for (const token of tokens) {
+    if (isEndMarker(token)) continue;
+    if (token.speaker !== current) {
+      chunks.push(open);
+      current = token.speaker;
+      open = { id: nextId++, tokens: [], speaker: token.speaker ?? "" };
+    }
+    open.tokens.push(token);
+  }
+  chunks.push(open);
+  return chunks.filter((c) => c.tokens.length > 0);
+}
+
+// Rows of a stored translation, one per speaker turn: a turn starts with an original (or
+// untranslated) token of another speaker; translations join the turn they follow.
+function pairStoredByTurn(tokens: ReadonlyArray<SttToken>, sideOf: (token: SttToken) => Side): Paired<StoredChunk> {
+  const left: StoredChunk[] = [];
+  const right: StoredChunk[] = [];
+  let current: string | undefined;
+  const newPair = (speaker: string | undefined) => {
+    const id = left.length;
+    left.push({ id, tokens: [], speaker: speaker ?? "" });
+    right.push({ id, tokens: [], speaker: speaker ?? "" });
+  };
+  for (const token of tokens) {
+    if (isEndMarker(token)) continue;
+    if (!left.length || (!isTranslation(token) && token.speaker !== current)) {
+      current = token.speaker;
+      newPair(current);
+    }
+    const side = sideOf(token);
+    if (side !== "right") left[left.length - 1].tokens.push(token);
+    if (side !== "left") right[right.length - 1].tokens.push(token);
+  }
+  const chunks: StoredChunk[] = [];
+  const translatedChunks: StoredChunk[] = [];
+  left.forEach((l, i) => {
+    if (l.tokens.length || right[i].tokens.length) {
+      chunks.push(l);
+      translatedChunks.push(right[i]);
+    }
+  });
+  return { chunks, translatedChunks };
+}
+
+export function pairStoredTranslation(tokens: ReadonlyArray<SttToken>): Paired<StoredChunk> {
+  return pairStoredByTurn(tokens, sideByStatus);
+}
+
+/**
+ * Rows of a stored two-way translation. A token goes left when its language is not language B
+ * (or, without a language, when it is not a translation), right when its language is not
+ * language A (or, without a language, when it is a translation or untranslated); a token of a
+ * third language, or with no language field at all, shows in both columns. Rows follow the
+ * speaker turns of the token stream, so a turn whose translation is missing leaves one blank
+ * cell instead of moving every later row.
+ */
+export function pairStoredTwoWayTranslation(tokens: ReadonlyArray<SttToken>, languageA: string, languageB: string): Paired<StoredChunk> {
+  return pairStoredByTurn(tokens, (token) => {
+    const language = token.language;
+    const status = token.translation_status;
+    const goesLeft = language === null ? status !== "translation" : language !== languageB;
+    const goesRight = language === null ? status === "translation" || status === "none" : language !== languageA;
+    if (goesLeft && goesRight) return "both";
+    return goesLeft ? "left" : goesRight ? "right" : "both";
+  });
+}

@@ -1,0 +1,174 @@
+import { fireEvent, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { removeFakeBridge } from "../../platform/fakeBridge";
+import type { Tag, TranscriptionRecord } from "../../services/api/types";
+import { json, FakeShell, type HttpRequest } from "../../test/fakeShell";
+import { membership, renderWithApp, userInfo } from "../../test/renderWithApp";
+import { planTags, retryParameters, sortedSpeakerKeys } from "./detailEdits";
+import TranscriptionDetailPage from "./TranscriptionDetailPage";
+
+const BASE = "https://eu.example";
+const tag = (id: string, name: string): Tag => ({ id, tag: name, organization_id: "org", created_at: "2026-01-01T00:00:00Z", default: false });
+
+function recordOf(extra: Partial<TranscriptionRecord> = {}): TranscriptionRecord {
+  return {
+    id: "r1",
+    name: "Weekly: sync?",
+    organization_id: "org",
+    project_id: "p",
+    created_at: "2026-03-05T14:07:00Z",
+    transcription_type: "transcription",
+    async_transcription_status: "completed",
+    recording_duration_ms: 60000,
+    transcription_string_start: "",
+    tokens: [{ text: "Hello", speaker: "1" }],
+    speaker_names: { "1": null },
+    parameters: {},
+    tags: [tag("t1", "meeting")],
+    analysis_results: [],
+    author: { email: "ana@example.com" },
+    ...extra,
+  };
+}
+
+let shell: FakeShell;
+let record: TranscriptionRecord;
+let orgTags: Tag[][];
+let handle: (r: HttpRequest) => ReturnType<typeof json> | Promise<ReturnType<typeof json>> | undefined;
+
+beforeEach(() => {
+  shell = new FakeShell();
+  shell.signIn({ organizationId: "org" });
+  record = recordOf();
+  // Each read of the organization's tags answers the next list (the last one stays).
+  orgTags = [[tag("t1", "meeting"), tag("t2", "Idea")]];
+  handle = () => undefined;
+  shell.http = async (request) => {
+    const path = new URL(request.url).pathname;
+    const own = await handle(request);
+    if (own) return own;
+    if (path === "/api/v1/transcriptions/r1" && request.method === "GET") return json(200, { transcription: record });
+    if (path === "/api/v1/tags/" && request.method === "GET") return json(200, { tags: orgTags.length > 1 ? orgTags.shift() : orgTags[0] });
+    if (path === "/api/v1/projects/") return json(200, { projects: [] });
+    return json(200, {});
+  };
+  shell.bridge.answer("get_recording", "/data/recordings/r1.wav");
+  shell.bridge.answer("plugin:clipboard-manager|write_text", null);
+  vi.spyOn(globalThis, "fetch").mockImplementation(() => new Promise(() => {}));
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  removeFakeBridge();
+});
+
+function showPage(options: { viewer?: boolean } = {}) {
+  const member = membership("org", { is_personal: false, is_creator: !options.viewer });
+  return renderWithApp(
+    <MemoryRouter initialEntries={["/transcription/r1"]}>
+      <Routes>
+        <Route path="/transcription/:id" element={<TranscriptionDetailPage mode="transcription" />} />
+      </Routes>
+    </MemoryRouter>,
+    { state: { region: { regionName: "eu", regionBaseUrl: BASE }, user: { info: userInfo([member]), selectedOrganizationId: "org" } as never } },
+  );
+}
+
+const requestsTo = (path: string, method = "POST") => shell.requestsTo(path).filter((r) => r.method === method);
+
+describe("transcription detail page", () => {
+  it("waits once per record while it is processed, however often the record is read again", async () => {
+    record = recordOf({ async_transcription_status: "pending" });
+    handle = (r) => (r.url.endsWith("/wait-for-async-transcription") ? new Promise(() => {}) : undefined);
+    showPage();
+    expect(await screen.findByText("Processing")).toBeTruthy();
+    await waitFor(() => expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(1));
+    // A rename reads the record again.
+    fireEvent.click(screen.getByLabelText("Rename"));
+    fireEvent.change(screen.getByLabelText("New name"), { target: { value: "New" } });
+    fireEvent.click(screen.getByLabelText("Confirm"));
+    await waitFor(() => expect(requestsTo("/api/v1/transcriptions/r1", "GET").length).toBeGreaterThan(1));
+    expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(1);
+  });
+
+  it("offers a retry for a record whose transcription never started, without polling it", async () => {
+    record = recordOf({ async_transcription_status: "not_started" });
+    showPage();
+    expect(await screen.findByText("The final transcription has not started")).toBeTruthy();
+    expect(await screen.findByRole("button", { name: "Retry transcription" })).toBeTruthy();
+    expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(0);
+  });
+
+  it("shows a viewer neither Share, Download nor the actions", async () => {
+    showPage({ viewer: true });
+    expect(await screen.findByText("Weekly: sync?")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Share" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "Download" })).toBeNull();
+    expect(screen.queryByLabelText("Actions")).toBeNull();
+  });
+
+  it("sends tags against the organization's tags as they are when saving", async () => {
+    showPage();
+    await screen.findByText("Weekly: sync?");
+    fireEvent.click(screen.getByLabelText("Actions"));
+    fireEvent.click(await screen.findByText("Edit tags"));
+    await waitFor(() => expect(screen.getByRole("combobox", { name: "Tags" })).toHaveProperty("disabled", false));
+    // Meanwhile another window added "urgent" to the organization.
+    orgTags = [[tag("t1", "meeting"), tag("t2", "Idea"), tag("t3", "urgent")]];
+    handle = (r) => (new URL(r.url).pathname === "/api/v1/tags/" && r.method === "POST" ? json(200, { tags: [...orgTags[0], tag("t4", "Fresh")] }) : undefined);
+    const input = screen.getByRole("combobox", { name: "Tags" });
+    const user = userEvent.setup();
+    await user.type(input, "idea{Enter}");
+    await user.type(input, "Fresh");
+    await user.tab();
+    fireEvent.click(screen.getByRole("button", { name: "Save Changes" }));
+    await waitFor(() => expect(requestsTo("/api/v1/transcriptions/r1/tags")).toHaveLength(1));
+    expect(JSON.parse(requestsTo("/api/v1/tags/")[0].body ?? "")).toEqual({
+      organization_id: "org",
+      tags: [
+        { id: "t1", tag: "meeting" },
+        { id: "t2", tag: "Idea" },
+        { id: "t3", tag: "urgent" },
+        { id: null, tag: "Fresh" },
+      ],
+    });
+    expect(JSON.parse(requestsTo("/api/v1/transcriptions/r1/tags")[0].body ?? "")).toEqual({ tag_ids: ["t1", "t2", "t4"] });
+  });
+
+  it("saves the audio under a clean name and says so when the copy fails", async () => {
+    shell.bridge.answer("plugin:dialog|save", "/home/ana/out.wav");
+    shell.bridge.reject("copy_recording", "Failed to copy recording from a to b: No space left on device");
+    showPage();
+    await screen.findByText("Weekly: sync?");
+    fireEvent.click(screen.getByLabelText("Actions"));
+    fireEvent.click(await screen.findByText("Download audio"));
+    expect(await screen.findByText("Couldn't save the audio file.")).toBeTruthy();
+    expect(shell.bridge.callsOf("plugin:dialog|save")).toEqual([{ title: null, defaultPath: "Weekly- sync-.wav", filters: [{ name: "Audio", extensions: ["wav"] }] }]);
+  });
+});
+
+describe("detail edits", () => {
+  it("treats names differing in letter case as one tag", () => {
+    const plan = planTags(["MEETING", "new ", "New", ""], [tag("t1", "meeting")]);
+    expect(plan.known.map((t) => t.id)).toEqual(["t1"]);
+    expect(plan.created).toEqual(["new"]);
+  });
+
+  it("lists speaker keys by number", () => {
+    expect(sortedSpeakerKeys({ "2": null, "10": null, "1": null, x: null })).toEqual(["x", "1", "2", "10"]);
+  });
+
+  it("keeps the record's translation pair and speaker separation in a retry", () => {
+    const translation = { type: "two_way", language_a: "en", language_b: "es" };
+    expect(retryParameters({ parameters: { translation, enable_speaker_diarization: true, language_hints: ["de"] } }, ["en"], { text: "t", terms: ["a"] })).toEqual({
+      language_hints: ["en"],
+      language_hints_strict: true,
+      context: { text: "t", terms: ["a"] },
+      enable_language_identification: true,
+      translation,
+      enable_speaker_diarization: true,
+    });
+    expect(retryParameters({ parameters: {} }, [], { text: "", terms: [] })).not.toHaveProperty("translation");
+  });
+});

@@ -1,0 +1,172 @@
+// A kept transcript in the real program: its recording plays in the player from a Blob URL made
+// of the "stream" scheme's bytes, seeks to the middle and moves on, the frequency bars draw the
+// sound, and an export is saved through the real save dialog with the stand-in's bytes.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { exportFile } from "../fakes/backend/export.mjs";
+import { privateHome, requireDesktop } from "./lib/env.mjs";
+import { clearStoredSession, installRecordingBrowser, pageText, signIn, startBackendOnBuildPorts } from "./lib/session.mjs";
+import { startSession } from "./lib/webdriver.mjs";
+import { waitFor } from "./lib/wait.mjs";
+import { windowsNamed } from "./lib/x11.mjs";
+
+const APP_ID = "com.quorel.quoreldesktop";
+const ID = "rec-1";
+const SECONDS = 30;
+
+// 16 kHz mono 16-bit PCM: a 440 Hz tone under a slow swell, loud enough for the bars.
+function toneWav(seconds) {
+  const rate = 16000;
+  const samples = rate * seconds;
+  const wav = Buffer.alloc(44 + samples * 2);
+  wav.write("RIFF", 0);
+  wav.writeUInt32LE(36 + samples * 2, 4);
+  wav.write("WAVEfmt ", 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36);
+  wav.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i++) {
+    const t = i / rate;
+    wav.writeInt16LE(Math.round(12000 * (0.6 + 0.4 * Math.sin(2 * Math.PI * 0.5 * t)) * Math.sin(2 * Math.PI * 440 * t)), 44 + i * 2);
+  }
+  return wav;
+}
+
+const RECORD = {
+  id: ID,
+  name: "Design review: Q3?",
+  organization_id: "org-personal",
+  project_id: "p-personal",
+  author_id: "u1",
+  created_at: "2026-03-05T14:07:00Z",
+  transcription_type: "transcription",
+  async_transcription_status: "completed",
+  recording_duration_ms: SECONDS * 1000,
+  tokens: [
+    { text: "Let's", start_ms: 0, end_ms: 400, is_final: true, speaker: "1", language: "en" },
+    { text: " start", start_ms: 400, end_ms: 900, is_final: true, speaker: "1", language: "en" },
+    { text: " with", start_ms: 14000, end_ms: 14500, is_final: true, speaker: "2", language: "en" },
+    { text: " the plan.", start_ms: 15000, end_ms: 16000, is_final: true, speaker: "2", language: "en" },
+  ],
+  speaker_names: { 1: "Ana", 2: null },
+  parameters: {},
+  tag_ids: [],
+  analysis_results: [],
+};
+
+describe("a kept transcript: player and export", { concurrency: false }, () => {
+  let backend;
+  let home;
+  let session;
+  const binary = process.env.QUOREL_BINARY;
+
+  // A real pointer click through the driver: the page sees a user gesture.
+  const click = async (css) => {
+    const element = await waitFor(`the element ${css}`, () => session.command("POST", "/element", { using: "css selector", value: css }).catch(() => null));
+    await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+  };
+  const clickText = async (tag, text) => {
+    const element = await waitFor(`${tag} "${text}"`, () => session.command("POST", "/element", { using: "xpath", value: `//${tag}[normalize-space(.)="${text}"]` }).catch(() => null));
+    await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+  };
+  const player = () =>
+    session.execute(`const a = document.querySelector("audio");
+      return a ? { src: a.getAttribute("src") || "", time: a.currentTime, duration: a.duration, paused: a.paused } : null;`);
+
+  before(async (t) => {
+    if (!requireDesktop(t)) return;
+    backend = await startBackendOnBuildPorts({ quiet: true });
+    backend.data.transcriptions.push(structuredClone(RECORD));
+    home = privateHome();
+    const openedUrls = installRecordingBrowser(home);
+    const data = join(home.env.XDG_DATA_HOME, APP_ID);
+    mkdirSync(join(data, "recordings"), { recursive: true });
+    writeFileSync(join(data, "recordings", `${ID}.wav`), toneWav(SECONDS));
+    writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
+    session = await startSession({ binary, env: home.env });
+    await session.window("settings");
+    if ((await session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
+      await clearStoredSession(session);
+      await session.close();
+      session = await startSession({ binary, env: home.env });
+    }
+    await signIn(session, { home, openedUrls, binary });
+    await session.execute(`history.pushState({}, "", "/transcription/${ID}"); dispatchEvent(new PopStateEvent("popstate"));`);
+    await waitFor("the record page", async () => (await pageText(session)).includes(RECORD.name));
+  });
+
+  after(async () => {
+    if (session) await clearStoredSession(session).catch(() => {});
+    await session?.close();
+    await backend?.close();
+    home?.remove();
+  });
+
+  it("plays the recording from its Blob URL, seeks to the middle and moves on, and the bars draw", async (t) => {
+    if (!requireDesktop(t)) return;
+    const loaded = await waitFor("the recording to load", async () => {
+      const p = await player();
+      return p && p.src.startsWith("blob:") && Math.abs(p.duration - SECONDS) < 0.1 ? p : null;
+    });
+    assert.ok(loaded.paused);
+    await waitFor("the duration on the bar", async () => (await pageText(session)).includes("0:30"));
+
+    await click('[data-testid="audio-player"] button[aria-label="Play"]');
+    await waitFor("playback", async () => !(await player()).paused && (await player()).time > 0);
+
+    // The slider's centre is the middle of the recording.
+    await click('[data-testid="audio-player"] .mantine-Slider-root');
+    const middle = await waitFor("the seek to the middle", async () => {
+      const p = await player();
+      return p.time >= SECONDS / 2 - 1 && p.time < SECONDS / 2 + 2 ? p.time : null;
+    });
+    await waitFor("the position to move on", async () => (await player()).time > middle + 0.5);
+
+    const tallest = await waitFor("the bars to draw the sound", async () => {
+      const height = await session.execute(`const c = document.querySelector('[data-testid="playback-bars"]');
+        const ctx = c.getContext("2d");
+        const { data, width, height } = ctx.getImageData(0, 0, c.width, c.height);
+        let tallest = 0;
+        for (let x = 0; x < width; x += 2) {
+          let rows = 0;
+          for (let y = 0; y < height; y++) if (data[(y * width + x) * 4 + 3] > 0) rows++;
+          tallest = Math.max(tallest, rows);
+        }
+        return tallest / (window.devicePixelRatio || 1);`);
+      return height > 8 ? height : null;
+    });
+    assert.ok(tallest > 8);
+    await click('[data-testid="audio-player"] button[aria-label="Pause"]');
+    await waitFor("the pause", async () => (await player()).paused);
+  });
+
+  it("saves an export through the save dialog with the stand-in's bytes", async (t) => {
+    if (!requireDesktop(t)) return;
+    const target = join(home.root, "exported.txt");
+    await clickText("button", "Download");
+    await clickText("button", "Timestamps");
+    await clickText("button", "Plain text (.txt)");
+    const dialog = await waitFor("the save dialog", () => windowsNamed("Save")[0]);
+    execFileSync("xdotool", ["windowactivate", "--sync", dialog]);
+    // The name field starts with the proposed name, its stem selected: replace all of it.
+    execFileSync("xdotool", ["key", "ctrl+a"]);
+    execFileSync("xdotool", ["type", "--delay", "5", target]);
+    execFileSync("xdotool", ["key", "Return"]);
+    await waitFor("the exported file", () => existsSync(target) && readFileSync(target).length > 0, { timeoutMs: 30000 });
+
+    const request = backend.requests.find((r) => r.path === `/api/v1/transcriptions/${ID}/export`);
+    assert.deepEqual(request.body, { format: "txt", speaker_labels: true, timestamps: true, language_labels: false, filename: "Design review- Q3-" });
+    const expected = exportFile(backend.data.transcriptions.find((r) => r.id === ID), request.body);
+    assert.deepEqual(readFileSync(target), expected);
+    assert.match(expected.toString(), /\[0:14\] Speaker 2:/);
+  });
+});
