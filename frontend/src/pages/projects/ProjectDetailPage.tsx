@@ -7,6 +7,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { useAppSelector } from "../../app/hooks";
 import { ActionMenu, type ActionGroup } from "../../components/ActionMenu";
+import { InlineNameEditor } from "../../components/InlineNameEditor";
+import { UploadFileButton } from "../../components/recording/UploadFileButton";
 import { notifyError, notifySuccess } from "../../components/notifications";
 import { SearchField } from "../../components/SearchField";
 import { useListFilters } from "../../components/transcriptions/listFilters";
@@ -24,8 +26,8 @@ import { useDeleteTranscription } from "../../services/transcriptions/deleteTran
 import { palette } from "../../utils/palette";
 import { ProjectAccessDialog } from "./ProjectAccessDialog";
 import { ProjectIconButton } from "./ProjectIconButton";
-import { ProjectNameTitle } from "./ProjectNameTitle";
 import { ProjectSettingsDialog } from "./ProjectSettingsDialog";
+import { StartRecordingMenu } from "./StartRecordingMenu";
 
 interface BackState {
   from?: string;
@@ -206,7 +208,9 @@ function ProjectDetail({ projectId }: { projectId: string }) {
   ) : isViewer ? (
     <Title order={3}>{project.name}</Title>
   ) : (
-    <ProjectNameTitle name={project.name} onRename={(name) => void rename(name)} />
+    <InlineNameEditor value={project.name} onConfirm={rename}>
+      <Title order={3}>{project.name}</Title>
+    </InlineNameEditor>
   );
 
   return (
@@ -223,6 +227,8 @@ function ProjectDetail({ projectId }: { projectId: string }) {
         </Group>
         {canEdit && fullProject && (
           <Group gap="xs" wrap="nowrap">
+            <StartRecordingMenu projectId={fullProject.id} />
+            <UploadFileButton type="transcription" projectId={fullProject.id} variant="inline" />
             <ActionMenu actionGroups={projectActions} value={null} />
           </Group>
         )}

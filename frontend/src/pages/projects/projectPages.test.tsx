@@ -2,6 +2,7 @@ import { fireEvent, screen, waitFor as waitForDefault, within } from "@testing-l
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { removeFakeBridge } from "../../platform/fakeBridge";
+import { RecordingContext, type RecordingValue } from "../../services/recording/RecordingContext";
 import { FakeShell } from "../../test/fakeShell";
 import { listQueries, project, record, REGION, serveTranscriptions, type FakeData } from "../../test/fakeTranscriptions";
 import { membership, renderWithApp, userInfo } from "../../test/renderWithApp";
@@ -23,7 +24,12 @@ const waitFor = <T,>(check: () => T) => waitForDefault(check, { timeout: 15_000 
 const personal = project("p-personal", { is_personal: true, name: "Personal" });
 const research = project("p1", { name: "Research", member_count: 3, transcription_count: 2 });
 
-function renderAt(path: string, data: FakeData, { viewer = false } = {}) {
+// The live session as the project page sees it: idle, or recording.
+function recordingValue(isRecording: boolean) {
+  return { isRecording, isUploading: false, uploadSource: null, uploadProgress: 0, uploadTotal: 0, setSelectedProjectId: vi.fn(), uploadPickedFile: vi.fn() } as unknown as RecordingValue;
+}
+
+function renderAt(path: string, data: FakeData, { viewer = false, recording = recordingValue(false) } = {}) {
   serveTranscriptions(shell, data);
   const router = createMemoryRouter(
     [
@@ -33,7 +39,12 @@ function renderAt(path: string, data: FakeData, { viewer = false } = {}) {
     ],
     { initialEntries: [path] },
   );
-  const view = renderWithApp(<RouterProvider router={router} />, {
+  const ui = (
+    <RecordingContext.Provider value={recording}>
+      <RouterProvider router={router} />
+    </RecordingContext.Provider>
+  );
+  const view = renderWithApp(ui, {
     state: {
       user: { info: userInfo([membership("o1", { is_creator: !viewer })]), selectedOrganizationId: "o1", isOnboarding: false, isTalveraOnboarding: false, isVoiceTypingOnboarding: false, isTranslatorOnboarding: false },
       region: { regionName: "eu", regionBaseUrl: REGION },
@@ -84,7 +95,8 @@ describe("ProjectDetailPage", { timeout: 60_000 }, () => {
   it("a viewer sees neither the project's actions nor editing, and only View on rows", async () => {
     renderAt("/projects/p1", { records: many(1), projects: [personal, research], tags: [] }, { viewer: true });
     await waitFor(() => expect(screen.getAllByTestId("transcription-row")).toHaveLength(1));
-    expect(screen.queryByLabelText("Rename project")).toBeNull();
+    expect(screen.queryByLabelText("Rename")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Start recording" })).toBeNull();
     expect(screen.queryByLabelText("Change icon")).toBeNull();
     expect(screen.getAllByLabelText("Actions")).toHaveLength(1);
     fireEvent.click(screen.getByLabelText("Actions"));
@@ -103,8 +115,7 @@ describe("ProjectDetailPage", { timeout: 60_000 }, () => {
   it("refuses a name of only blanks in the settings dialog", async () => {
     renderAt("/projects/p1", { records: [], projects: [personal, research], tags: [] });
     await screen.findByText("No transcriptions yet");
-    const menus = screen.getAllByLabelText("Actions");
-    fireEvent.click(menus[0]);
+    fireEvent.click(screen.getAllByLabelText("Actions")[0]);
     fireEvent.click(await screen.findByRole("menuitem", { name: "Settings" }));
     const name = await screen.findByLabelText(/Project name/);
     fireEvent.change(name, { target: { value: "   " } });
@@ -117,5 +128,20 @@ describe("ProjectDetailPage", { timeout: 60_000 }, () => {
     renderAt("/projects/gone", { records: [], projects: [personal], tags: [] });
     expect(await screen.findByText("Project not found")).toBeTruthy();
     expect(await screen.findByText("No transcriptions yet")).toBeTruthy();
+  });
+
+  it("starts a transcription saved into the project", async () => {
+    const recording = recordingValue(false);
+    const { router } = renderAt("/projects/p1", { records: [], projects: [personal, research], tags: [] }, { recording });
+    fireEvent.click(await screen.findByRole("button", { name: "Start recording" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Start transcription" }));
+    await waitFor(() => expect(router.state.location.pathname).toBe("/transcribe"));
+    expect(router.state.location.state).toEqual({ autoStart: true });
+    expect(recording.setSelectedProjectId).toHaveBeenCalledWith("p1");
+  });
+
+  it("disables Start recording while a session runs", async () => {
+    renderAt("/projects/p1", { records: [], projects: [personal, research], tags: [] }, { recording: recordingValue(true) });
+    await waitFor(() => expect(screen.getByRole("button", { name: "Start recording" }).hasAttribute("disabled")).toBe(true));
   });
 });

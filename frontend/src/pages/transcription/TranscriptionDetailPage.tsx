@@ -36,7 +36,7 @@ import { createdTagIds, optimisticTags, planTags, retryParameters } from "./deta
 import { DetailTabs, type DetailTab } from "./DetailTabs";
 import { DownloadTranscriptDialog } from "./DownloadTranscriptDialog";
 import { EditTagsDialog } from "./EditTagsDialog";
-import { InlineNameEditor } from "./InlineNameEditor";
+import { InlineNameEditor } from "../../components/InlineNameEditor";
 import { RetryTranscriptionDialog, type RetryChoices } from "./RetryTranscriptionDialog";
 import { SpeakerNamesDialog } from "./SpeakerNamesDialog";
 import { downloadRecording, retryTranscription } from "./transcriptionActions";
