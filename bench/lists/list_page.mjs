@@ -52,9 +52,9 @@ try {
   const firstPage = [];
   const typing = [];
   for (let run = 0; run < runs; run++) {
-    // Away from the page, then back to it: the list is fetched afresh every time it shows.
-    await session.execute(`history.pushState(null, "", "/projects"); dispatchEvent(new PopStateEvent("popstate")); return true;`);
-    await waitFor("the projects page", () => session.execute(`return !!document.querySelector('[data-testid="project-card"]');`));
+    // A fresh page each run, so nothing is answered from the request cache.
+    if (run > 0) await session.execute("location.reload(); return true;");
+    await waitFor("the main layout", () => session.execute(`return !!document.querySelector('[data-testid="sidebar"]');`).catch(() => false));
     const before = backend.requests.length;
     await session.execute(`
       window.__rowsAt = null;
