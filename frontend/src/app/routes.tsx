@@ -8,7 +8,7 @@ const SettingsPage = lazy(() => import("../pages/settings/SettingsPage"));
 const TranscribePage = lazy(() => import("../pages/transcribe/TranscribePage"));
 const TranslatePage = lazy(() => import("../pages/translate/TranslatePage"));
 const ProjectsPage = lazy(() => import("../pages/projects/ProjectsPage"));
-const ProjectPage = lazy(() => import("../pages/projects/ProjectPage"));
+const ProjectDetailPage = lazy(() => import("../pages/projects/ProjectDetailPage"));
 const TranscriptionDetailPage = lazy(() => import("../pages/transcription/TranscriptionDetailPage"));
 const HelpPage = lazy(() => import("../pages/help/HelpPage"));
 const ForceUpdateScreen = lazy(() => import("../pages/forceUpdate/ForceUpdateScreen"));
@@ -32,7 +32,7 @@ export const appRoutes: RouteObject[] = [
       { path: "transcribe", element: page(TranscribePage) },
       { path: "translate", element: page(TranslatePage) },
       { path: "projects", element: page(ProjectsPage) },
-      { path: "projects/:projectId", element: page(ProjectPage) },
+      { path: "projects/:projectId", element: page(ProjectDetailPage) },
       { path: "transcription/:id", element: <Suspense fallback={null}><TranscriptionDetailPage mode="transcription" /></Suspense> },
       { path: "translation/:id", element: <Suspense fallback={null}><TranscriptionDetailPage mode="translation" /></Suspense> },
       { path: "help", element: page(HelpPage) },

@@ -3,9 +3,11 @@
 // fixtures.mjs and return { status, body } (see http.mjs).
 import { randomUUID } from "node:crypto";
 import { issueKey } from "../recognition/keys.mjs";
+import { ANALYSIS_ROUTES } from "./analysis.mjs";
 import { EXPORT_ROUTES } from "./export.mjs";
 import { EXTRACTION_ROUTES } from "./extraction.mjs";
 import { badRequest, json, noContent, notFound, ok } from "./http.mjs";
+import { deleteProject, matchesSearch, personalProjectOf } from "./projects.mjs";
 import { transcriptionJobRoutes } from "./transcriptionJobs.mjs";
 
 /**
@@ -109,7 +111,7 @@ function listTranscriptions({ user, data, query }) {
   };
   by("project_id", (t, v) => t.project_id === v);
   by("transcription_type", (t, v) => t.transcription_type === v);
-  by("search", (t, v) => t.name.toLowerCase().includes(v.toLowerCase()));
+  by("search", (t, v) => matchesSearch(t, v));
   by("created_after", (t, v) => t.created_at >= v);
   by("created_before", (t, v) => t.created_at <= v);
   const tagIds = query.getAll("tag_ids");
@@ -196,7 +198,9 @@ export const ROUTES = [
     handle: ({ user, data, query }) => {
       const orgId = query.get("organization_id");
       if (!orgId || !isMember(user, orgId)) return json(403, { detail: "Not a member of this organization." });
-      return ok({ projects: data.projects.filter((p) => p.organization_id === orgId).map((p) => projectView(p, data, false)) });
+      // Another member's personal project is not the user's to see.
+      const visible = data.projects.filter((p) => p.organization_id === orgId && (!p.is_personal || p.member_ids.includes(user.id)));
+      return ok({ projects: visible.map((p) => projectView(p, data, false)) });
     },
   },
   {
@@ -214,7 +218,7 @@ export const ROUTES = [
         name: String(body.name),
         description: body.description ?? null,
         display_icon: body.display_icon ?? "folder",
-        display_color: body.display_color ?? "blue",
+        display_color: body.display_color ?? "#1881FF",
         is_personal: false,
         member_ids: [user.id, ...(Array.isArray(body.user_ids) ? body.user_ids : [])],
       };
@@ -240,7 +244,8 @@ export const ROUTES = [
     path: "/api/v1/projects/:id",
     auth: true,
     handle: withProject((p, { data }) => {
-      data.projects.splice(data.projects.indexOf(p), 1);
+      if (p.is_personal) return badRequest("the personal project cannot be deleted");
+      deleteProject(data, p);
       return noContent();
     }),
   },
@@ -309,7 +314,7 @@ export const ROUTES = [
       const missing = need(body, "organization_id") ?? need(body, "name") ?? need(body, "transcription_type");
       if (missing) return missing;
       if (!isMember(user, body.organization_id)) return json(403, { detail: "Not a member of this organization." });
-      const personal = data.projects.find((p) => p.organization_id === body.organization_id && p.is_personal);
+      const personal = personalProjectOf(data, body.organization_id, user.id);
       const t = {
         id: randomUUID(),
         name: String(body.name),
@@ -440,7 +445,7 @@ export const ROUTES = [
   declared("regional", "POST", "/api/v1/transcriptions/:id/comments/:commentId/reaction"),
   declared("regional", "DELETE", "/api/v1/transcriptions/:id/comments/:commentId/reaction"),
   declared("regional", "POST", "/api/v1/llm/suggest-transcription-name"),
-  declared("regional", "POST", "/api/v1/llm/analyze-transcription/chat/completions"),
+  ...ANALYSIS_ROUTES,
   declared("regional", "POST", "/api/v1/llm/style-text"),
   ...EXTRACTION_ROUTES,
   { origin: "regional", method: "POST", path: "/api/v1/webhook/transcription-finished/:versionId", auth: false, handle: () => ok({}) },

@@ -1,6 +1,6 @@
 // The stand-in's starting data: one user with a personal organization and a shared one in
-// another region, a project, two tags and a transcription. Tests replace it through the admin
-// interface (PUT /__admin/data) with data of their own in the same shape.
+// another region, personal and shared projects, two tags and a transcription. Tests replace it
+// through the admin interface (PUT /__admin/data) with data of their own in the same shape.
 //
 // Regions name the origin that serves them: "global" or "regional" (the two ports); the
 // memberships' region.api_host is filled in with that origin's address when answered.
@@ -39,15 +39,29 @@ export function defaultData() {
       { id: "org-team", name: "Team", region: "eu" },
     ],
     projects: [
+      // Every member has a personal project in each organization; shared projects have members.
+      { id: "p-personal", organization_id: "org-personal", name: "Personal", description: null, display_icon: "folder", display_color: "#1881FF", is_personal: true, member_ids: ["u1"] },
       {
-        id: "p-personal",
+        id: "p-research",
         organization_id: "org-personal",
-        name: "Personal",
-        description: null,
-        display_icon: "folder",
-        display_color: "blue",
-        is_personal: true,
+        name: "Research",
+        description: "Interviews and notes for the spring study.",
+        display_icon: "microscope",
+        display_color: "#7950F2",
+        is_personal: false,
         member_ids: ["u1"],
+      },
+      { id: "p-team-u1", organization_id: "org-team", name: "Personal", description: null, display_icon: "folder", display_color: "#1881FF", is_personal: true, member_ids: ["u1"] },
+      { id: "p-team-u2", organization_id: "org-team", name: "Personal", description: null, display_icon: "folder", display_color: "#1881FF", is_personal: true, member_ids: ["u2"] },
+      {
+        id: "p-launch",
+        organization_id: "org-team",
+        name: "Launch",
+        description: null,
+        display_icon: "rocket",
+        display_color: "#FF5100",
+        is_personal: false,
+        member_ids: ["u1", "u2"],
       },
     ],
     tags: [

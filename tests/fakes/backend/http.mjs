@@ -1,7 +1,7 @@
 // Small HTTP helpers of the back-end stand-in: body reading, answers, path patterns.
 // Plain ESM with JSDoc types, no packages: it starts in a few milliseconds under Node 20.
 
-/** @typedef {{ status: number, headers?: Record<string, string>, body?: unknown, raw?: string }} Answer */
+/** @typedef {{ status: number, headers?: Record<string, string>, body?: unknown, raw?: string, stream?: (res: import("node:http").ServerResponse) => Promise<void> }} Answer */
 
 const LOOPBACK = new Set(["127.0.0.1", "::1", "::ffff:127.0.0.1"]);
 
@@ -57,6 +57,12 @@ export const CORS_HEADERS = {
 /** @param {import("node:http").ServerResponse} res @param {Answer} answer */
 export function send(res, answer) {
   const headers = { ...CORS_HEADERS, ...(answer.headers ?? {}) };
+  // A streamed answer (server-sent events) writes its own body after the head.
+  if (typeof answer.stream === "function") {
+    res.writeHead(answer.status, headers);
+    answer.stream(res).catch(() => res.destroy());
+    return;
+  }
   let payload = "";
   if (answer.raw !== undefined) payload = answer.raw;
   else if (answer.body !== undefined && answer.status !== 204) {

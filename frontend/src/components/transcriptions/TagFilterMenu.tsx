@@ -2,6 +2,7 @@
 // check boxes that stays open while the user picks.
 import { ActionIcon, Checkbox, Indicator, Menu, Text } from "@mantine/core";
 import { IconFilter } from "@tabler/icons-react";
+import { useState } from "react";
 
 export interface TagOption {
   value: string;
@@ -17,8 +18,10 @@ interface Props {
 
 export function TagFilterMenu({ tagOptions, selectedTagIds, onTagToggle, onClear }: Props) {
   const selected = selectedTagIds.length;
+  // Held here: the list under the menu re-renders with every pick, and the menu stays open.
+  const [opened, setOpened] = useState(false);
   return (
-    <Menu closeOnItemClick={false} position="bottom-end" withinPortal>
+    <Menu opened={opened} onChange={setOpened} closeOnItemClick={false} position="bottom-end" withinPortal>
       <Menu.Target>
         <Indicator label={selected} size={16} disabled={selected === 0} offset={4}>
           <ActionIcon size={36} variant="default" aria-label="Filter by tags">
@@ -34,7 +37,7 @@ export function TagFilterMenu({ tagOptions, selectedTagIds, onTagToggle, onClear
           tagOptions.map((tag) => {
             const checked = selectedTagIds.includes(tag.value);
             return (
-              <Menu.Item key={tag.value} role="menuitemcheckbox" aria-checked={checked} onClick={() => onTagToggle(tag.value)} leftSection={<Checkbox size="xs" checked={checked} readOnly tabIndex={-1} aria-hidden />}>
+              <Menu.Item key={tag.value} onClick={() => onTagToggle(tag.value)} leftSection={<Checkbox size="xs" checked={checked} readOnly tabIndex={-1} aria-hidden />}>
                 {tag.label}
               </Menu.Item>
             );

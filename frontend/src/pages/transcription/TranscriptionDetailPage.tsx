@@ -36,7 +36,11 @@ import { createdTagIds, optimisticTags, planTags, retryParameters } from "./deta
 import { DetailTabs, type DetailTab } from "./DetailTabs";
 import { DownloadTranscriptDialog } from "./DownloadTranscriptDialog";
 import { EditTagsDialog } from "./EditTagsDialog";
-import { InlineNameEditor } from "./InlineNameEditor";
+import { InlineNameEditor } from "../../components/InlineNameEditor";
+import { translationColumnLanguages } from "../../components/transcript/transcriptText";
+import { ANALYSIS_TYPES } from "./analysis/analysisTypes";
+import { storedAnalysis } from "./analysis/storedAnalysis";
+import { TranscriptAnalysisPanel } from "./analysis/TranscriptAnalysisPanel";
 import { RetryTranscriptionDialog, type RetryChoices } from "./RetryTranscriptionDialog";
 import { SpeakerNamesDialog } from "./SpeakerNamesDialog";
 import { downloadRecording, retryTranscription } from "./transcriptionActions";
@@ -48,8 +52,8 @@ const MODES: Record<DetailMode, { label: string; path: string }> = {
   translation: { label: "Back to Translator", path: "/translate" },
 };
 
-/** The tabs of the page; each analysis adds one row. */
-export const DETAIL_TABS: DetailTab[] = [{ id: "full", label: "Full", icon: IconArticle }];
+/** The tabs of the page: the transcript, then one per kind of analysis. */
+export const DETAIL_TABS: DetailTab[] = [{ id: "full", label: "Full", icon: IconArticle }, ...ANALYSIS_TYPES.map(({ id, label, icon }) => ({ id, label, icon }))];
 
 const PLAYER_ROOM_PX = 114;
 type Dialog = "tags" | "speakers" | "retry" | "download" | "move" | null;
@@ -396,6 +400,18 @@ function DetailContent({ mode }: { mode: DetailMode }) {
                 </Group>
                 {mode === "translation" ? <StoredTranslationView record={record} /> : <StoredTranscriptView record={record} />}
               </Stack>
+            )}
+            {activeTab !== "full" && (
+              <TranscriptAnalysisPanel
+                key={activeTab}
+                analysis={storedAnalysis(record, activeTab)}
+                actionType={activeTab}
+                transcriptionId={record.id}
+                onAnalysisComplete={refetch}
+                abortSignal={analyses.current.signal}
+                recordingTargetLanguage={mode === "translation" ? translationColumnLanguages(record).to : null}
+                recordingOriginalLanguage={mode === "translation" ? translationColumnLanguages(record).from : null}
+              />
             )}
           </Stack>
         </ScrollArea>

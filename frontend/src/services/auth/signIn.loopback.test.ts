@@ -63,7 +63,7 @@ it("signs in, survives a restart, refreshes an expired token and signs out", asy
   shell.secure.set("auth_expires_at", String(Date.now()));
   const before = shell.secure.get("auth_access_token");
   const answer = await restarted.dispatch(globalApi.endpoints.listProjects.initiate({ organization_id: "org-personal" }));
-  expect(answer.data?.projects.map((p) => p.id)).toEqual(["p-personal"]);
+  expect(answer.data?.projects.map((p) => p.id)).toEqual(["p-personal", "p-research"]);
   expect(fake.requests.filter((r) => r.path === "/o/token/").map((r) => (r.body as Record<string, string>).grant_type)).toEqual(["authorization_code", "refresh_token"]);
   expect(shell.secure.get("auth_access_token")).not.toBe(before);
 

@@ -2,7 +2,7 @@
 import { ActionIcon, Group, TextInput, UnstyledButton } from "@mantine/core";
 import { IconCheck, IconX } from "@tabler/icons-react";
 import { useState, type ReactNode } from "react";
-import { palette } from "../../utils/palette";
+import { palette } from "../utils/palette";
 
 interface Props {
   value: string;

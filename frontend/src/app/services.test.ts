@@ -1,0 +1,16 @@
+// The start-up registry check the application starts with.
+import { describe, expect, it } from "vitest";
+import { APP_SERVICE_KEYS, completeRegistry, type AppServices } from "./appServices";
+
+describe("completeRegistry", () => {
+  const full = Object.fromEntries(APP_SERVICE_KEYS.map((key) => [key, () => undefined])) as unknown as AppServices;
+
+  it("accepts a registry that provides every service", () => {
+    expect(completeRegistry(full)).toBe(full);
+  });
+
+  it("refuses one with a service missing, naming it", () => {
+    const { useProjects: _projects, checkForUpdates: _updates, ...rest } = full;
+    expect(() => completeRegistry(rest)).toThrow("The start-up registry provides no checkForUpdates, useProjects");
+  });
+});

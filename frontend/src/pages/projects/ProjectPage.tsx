@@ -1,5 +1,0 @@
-import { FeaturePlaceholder } from "../../components/FeaturePlaceholder";
-
-export default function ProjectPage() {
-  return <FeaturePlaceholder name="Project" />;
-}

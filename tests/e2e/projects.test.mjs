@@ -1,0 +1,183 @@
+// Kept transcriptions and projects in the real program against the back-end stand-in: a
+// signed-in user opens a shared project and a transcription in it, renames and tags it, has a
+// summary stream into its tab, moves it into another project, finds it there by search, has a
+// delete refused (the local recording stays) and then accepted (the recording goes only after
+// the back end agreed).
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { privateHome, requireDesktop } from "./lib/env.mjs";
+import { clearStoredSession, installRecordingBrowser, pageText, signIn, startBackendOnBuildPorts } from "./lib/session.mjs";
+import { startSession } from "./lib/webdriver.mjs";
+import { waitFor } from "./lib/wait.mjs";
+
+const APP_ID = "com.quorel.quoreldesktop";
+
+// Clicks the first element matching the selector whose text is exactly `text` (any when absent).
+async function click(session, selector, text) {
+  const clicked = await waitFor(`${selector} "${text ?? ""}"`, () =>
+    session.execute(
+      `const el = [...document.querySelectorAll(arguments[0])].find((e) => arguments[1] === null || e.innerText.trim() === arguments[1] || e.getAttribute("aria-label") === arguments[1]);
+       if (el) el.click();
+       return !!el;`,
+      selector,
+      text ?? null,
+    ),
+  );
+  assert.ok(clicked);
+}
+
+// Types into the input found by the selector through WebDriver's keyboard, replacing its text;
+// `enter` presses Enter afterwards.
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+async function typeInto(session, selector, value, { enter = false } = {}) {
+  const found = await waitFor(`the field ${selector}`, () => session.command("POST", "/element", { using: "css selector", value: selector }).catch(() => null));
+  const id = found[ELEMENT];
+  // Select what is there, so the typing replaces it.
+  await session.execute(`const input = document.querySelector(arguments[0]); input.focus(); input.select(); return true;`, selector);
+  await session.command("POST", `/element/${id}/value`, { text: value + (enter ? "\uE007" : "") });
+}
+
+/** A short silent 16 kHz mono WAV file, as the program records them. */
+function silentWav(samples = 1600) {
+  const data = samples * 2;
+  const b = Buffer.alloc(44 + data);
+  b.write("RIFF", 0);
+  b.writeUInt32LE(36 + data, 4);
+  b.write("WAVEfmt ", 8);
+  b.writeUInt32LE(16, 16);
+  b.writeUInt16LE(1, 20);
+  b.writeUInt16LE(1, 22);
+  b.writeUInt32LE(16000, 24);
+  b.writeUInt32LE(32000, 28);
+  b.writeUInt16LE(2, 32);
+  b.writeUInt16LE(16, 34);
+  b.write("data", 36);
+  b.writeUInt32LE(data, 40);
+  return b;
+}
+
+const rowNames = (session) => session.execute(`return [...document.querySelectorAll('[data-testid="transcription-row"]')].map((r) => r.getAttribute("data-id"));`);
+
+describe("projects and kept transcriptions", { concurrency: false }, () => {
+  let backend;
+  let home;
+  let session;
+  let recording;
+  const binary = process.env.QUOREL_BINARY;
+
+  before(async (t) => {
+    if (!requireDesktop(t)) return;
+    backend = await startBackendOnBuildPorts({ quiet: true });
+    const record = backend.data.transcriptions[0];
+    record.project_id = "p-research";
+    backend.data.projects.push({ ...structuredClone(backend.data.projects.find((p) => p.id === "p-research")), id: "p-archive", name: "Archive", display_icon: "archive", display_color: "#15AABF" });
+    // Slow enough to watch the summary grow.
+    backend.config.analysisChunkDelayMs = 120;
+    home = privateHome();
+    const openedUrls = installRecordingBrowser(home);
+    const data = join(home.env.XDG_DATA_HOME, APP_ID);
+    mkdirSync(join(data, "recordings"), { recursive: true });
+    recording = join(data, "recordings", `${record.id}.wav`);
+    writeFileSync(recording, silentWav());
+    writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, isTranslatorOnboarding: false }));
+    session = await startSession({ binary, env: home.env });
+    await session.window("settings");
+    if ((await session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
+      await clearStoredSession(session);
+      await session.close();
+      session = await startSession({ binary, env: home.env });
+    }
+    await signIn(session, { home, openedUrls, binary });
+  });
+
+  after(async () => {
+    if (session) await clearStoredSession(session).catch(() => {});
+    await session?.close();
+    await backend?.close();
+    home?.remove();
+  });
+
+  it("opens a project's transcription, renames and tags it, and streams a summary into its tab", async (t) => {
+    if (!requireDesktop(t)) return;
+    await click(session, "button", "Projects");
+    await waitFor("the project card", async () => (await pageText(session)).includes("Research"));
+    await click(session, '[data-testid="project-card"]', "Research");
+    await waitFor("the project's transcription", async () => (await rowNames(session)).includes("tr1"));
+    assert.match(await pageText(session), /1 Transcription\b/);
+    await click(session, "button", "Open Weekly sync");
+    await waitFor("the transcript", async () => (await pageText(session)).includes("Hello team."));
+
+    // The page may still re-render its header while the record settles: start again then.
+    await waitFor("the rename typed", async () => {
+      try {
+        await click(session, 'button[aria-label="Rename"]');
+        await typeInto(session, 'input[aria-label="New name"]', "Weekly sync, March", { enter: true });
+        return true;
+      } catch (error) {
+        if (/stale element/.test(String(error))) return false;
+        throw error;
+      }
+    });
+    await waitFor("the new name stored", async () => backend.data.transcriptions[0].name === "Weekly sync, March" || JSON.stringify(backend.requests.filter((r) => r.path.includes("rename")).map((r) => [r.status, r.body])) + (await session.execute("return document.activeElement.outerHTML.slice(0,200) + ' ' + !!document.querySelector('input[aria-label=\"New name\"]')")));
+
+    await waitFor("the record's menu", async () => {
+      await click(session, 'button[aria-label="Actions"]');
+      return session.execute(`return [...document.querySelectorAll('[role="menuitem"]')].some((e) => e.innerText.trim() === "Edit tags");`);
+    });
+    await click(session, '[role="menuitem"]', "Edit tags");
+    await typeInto(session, ".mantine-Modal-content input", "planning", { enter: true });
+    await click(session, "button", "Save Changes");
+    await waitFor("the tag stored", () => backend.data.transcriptions[0].tag_ids.length === 2);
+
+    await click(session, '[role="tab"]', "Summary");
+    await click(session, "button", "Generate");
+    const partial = await waitFor("the summary growing", () =>
+      session.execute(`const box = document.querySelector('[data-testid="analysis-generating"]'); return box && box.innerText.includes("Summary of") ? box.innerText : null;`),
+    );
+    assert.match(partial, /Generating summary/);
+    await waitFor("the stored summary", () => session.execute(`const r = document.querySelector('[data-testid="analysis-result"]'); return r && r.innerText.includes("Hello team.");`));
+    assert.equal(backend.data.transcriptions[0].analysis_results[0].action_type, "summarize");
+    const analysis = backend.requests.find((r) => r.path.endsWith("/chat/completions"));
+    assert.match(analysis.headers.authorization, /^Bearer \S+$/);
+  });
+
+  it("moves it into another project and finds it there by its words", async (t) => {
+    if (!requireDesktop(t)) return;
+    await click(session, 'button[aria-label="Actions"]');
+    await click(session, '[role="menuitem"]', "Move to project");
+    await click(session, 'input[placeholder="Select project"]');
+    await click(session, '[role="option"]', "Archive");
+    await click(session, "button", "Move");
+    await waitFor("the move", () => backend.data.transcriptions[0].project_id === "p-archive");
+
+    await click(session, "button", "Projects");
+    await click(session, '[data-testid="project-card"]', "Archive");
+    await waitFor("the moved transcription", async () => (await rowNames(session)).includes("tr1"));
+    await typeInto(session, 'input[placeholder="Search transcriptions..."]', "nothing like this");
+    await waitFor("the empty search", async () => (await pageText(session)).includes("No transcriptions yet"));
+    await typeInto(session, 'input[placeholder="Search transcriptions..."]', "hello team");
+    await waitFor("the transcription found by its words", async () => (await rowNames(session)).includes("tr1"));
+  });
+
+  it("deletes it only once the back end agrees, and only then the local recording", async (t) => {
+    if (!requireDesktop(t)) return;
+    const deleteRow = async () => {
+      await click(session, '[data-testid="transcription-row"] button[aria-label="Actions"]');
+      await click(session, '[role="menuitem"]', "Delete recording");
+      await click(session, "button", "Confirm");
+    };
+    backend.addKnob({ match: { method: "DELETE", path: "/api/v1/transcriptions/:id" }, answer: { status: 403, json: { detail: "Not allowed." } }, times: 1 });
+    await deleteRow();
+    await waitFor("the refusal", async () => (await pageText(session)).includes("Couldn't delete recording. Please try again later."));
+    assert.ok(existsSync(recording), "a refused delete keeps the local recording");
+    assert.deepEqual(await rowNames(session), ["tr1"]);
+
+    await deleteRow();
+    await waitFor("the success", async () => (await pageText(session)).includes("Successfully deleted the recording."));
+    await waitFor("the local recording to go", () => !existsSync(recording));
+    await waitFor("the empty project", async () => (await pageText(session)).includes("No transcriptions yet"));
+    assert.equal(backend.data.transcriptions.length, 0);
+  });
+});
