@@ -12,6 +12,7 @@ import { createRoot } from "react-dom/client";
 import { AppProviders } from "./app/AppProviders";
 import { AppRoot } from "./app/AppRoot";
 import { initI18n } from "./app/i18n";
+import { completeRegistry } from "./app/appServices";
 import { appServices } from "./app/services";
 import { OVERLAY_LABEL } from "./app/screenChoice";
 import { windowLabel } from "./platform/bridge";
@@ -34,7 +35,7 @@ if (windowLabel() !== null && windowLabel() !== OVERLAY_LABEL) void answerOrgani
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppProviders store={appStore} services={appServices}>
+    <AppProviders store={appStore} services={completeRegistry(appServices)}>
       <AppRoot />
     </AppProviders>
   </StrictMode>,
