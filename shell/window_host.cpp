@@ -205,11 +205,19 @@ void on_composited_changed(GdkScreen*, gpointer data) { update_floating_shape(wi
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
-    if (event == WEBKIT_LOAD_FINISHED)
-        window_of(data).host->first_load_done(window_of(data).serial);
+    // A new document starts with no listeners; its bridge script tells which it adds.
+    if (event == WEBKIT_LOAD_COMMITTED)
+        window_of(data).listening.clear();
 }
 
-// A page that takes longer than this no longer holds back the next window's page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data)
+{
+    window_of(data).host->first_load_done(window_of(data).serial);
+    return FALSE;
+}
+
+// The next window's page starts once this one has painted (its bridge script says so), or
+// after this long at most.
 constexpr guint LOAD_STAGGER_LIMIT_MS = 1500;
 
 // WebDriver sessions ask for a browsing context of their own: a plain window outside the
@@ -343,8 +351,11 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
 
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", config.devtools ? TRUE : FALSE,
         "enable-back-forward-navigation-gestures", FALSE, nullptr);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "user-content-manager", content,
-        "settings", settings, "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
+    // Every window's page runs in the first window's web process: one process instead of one per
+    // window. Each view keeps its own content manager (its bridge script names its window).
+    WebKitWebView* related = m_windows.empty() ? nullptr : m_windows.front()->view;
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "related-view", related,
+        "user-content-manager", content, "settings", settings, "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     hw.view = view;
     if (transparent) {
@@ -367,6 +378,7 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     update_floating_shape(hw);
 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &hw);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &hw);
     gtk_widget_show(GTK_WIDGET(view));
     m_windows.push_back(std::move(owned));
     queue_first_load(hw);
@@ -479,6 +491,16 @@ void WindowHost::evaluate_everywhere(std::string const& script)
 {
     for (auto& window : m_windows)
         evaluate(*window, script);
+}
+
+void WindowHost::deliver_event(std::string_view event, std::string const& script, std::optional<std::string_view> label)
+{
+    for (auto& window : m_windows) {
+        if (label && window->label != *label)
+            continue;
+        if (window->listening.contains(event))
+            evaluate(*window, script);
+    }
 }
 
 void WindowHost::destroy(HostedWindow& window)
