@@ -41,6 +41,20 @@ void send_reply(PendingReply pending, std::string const& text)
     g_object_unref(pending.context);
 }
 
+// Serialises the answer on the thread that gives it (a worker for large answers), so the main
+// loop only hands the finished text to WebKit.
+Responder responder_for(PendingReply pending)
+{
+    auto deliver = [pending](std::string text) {
+        if (is_main_thread())
+            send_reply(pending, text);
+        else
+            shell::post_to_main([pending, text = std::move(text)] { send_reply(pending, text); });
+    };
+    return Responder([deliver](bool ok, nlohmann::json answer) { deliver(reply_text(ok, answer)); },
+        [deliver](JsonText answer) { deliver(reply_text(std::move(answer))); });
+}
+
 class Runtime final : public Application, public AppHandle, public WindowHost::Delegate {
 public:
     Runtime(Context context, Options options, AppPaths paths)
@@ -99,14 +113,16 @@ public:
     quorel::Result<void> emit(std::string_view event, nlohmann::json const& payload) override
     {
         QUOREL_TRY(auto script, event_script(event, payload));
-        post_to_main([this, script = std::move(script)] { m_host->evaluate_everywhere(script); });
+        post_to_main([this, event = std::string(event), script = std::move(script)] { m_host->deliver_event(event, script); });
         return {};
     }
 
     quorel::Result<void> emit_to(std::string_view label, std::string_view event, nlohmann::json const& payload) override
     {
         QUOREL_TRY(auto script, event_script(event, payload));
-        post_to_main([this, label = std::string(label), script = std::move(script)] { m_host->evaluate_in(label, script); });
+        post_to_main([this, label = std::string(label), event = std::string(event), script = std::move(script)] {
+            m_host->deliver_event(event, script, label);
+        });
         return {};
     }
 
@@ -203,14 +219,7 @@ private:
     void message(HostedWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) override
     {
         webkit_script_message_reply_ref(reply);
-        PendingReply pending { reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))) };
-        Responder responder([pending](bool ok, nlohmann::json answer) {
-            auto text = reply_text(ok, answer);
-            if (is_main_thread())
-                send_reply(pending, text);
-            else
-                shell::post_to_main([pending, text = std::move(text)] { send_reply(pending, text); });
-        });
+        auto responder = responder_for(PendingReply { reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))) });
 
         auto uri = m_host->current_uri(window);
         if (!is_app_origin(uri)) {
@@ -231,6 +240,16 @@ private:
         }
         if (!from_our_top_frame(*parsed, window, uri)) {
             responder.reject("the bridge only answers the app's own pages");
+            return;
+        }
+
+        if (parsed->cmd == LISTENING_COMMAND) {
+            update_listening(window, parsed->payload, responder);
+            return;
+        }
+        if (parsed->cmd == RENDERED_COMMAND) {
+            m_host->first_load_done(window.serial);
+            responder.resolve(nullptr);
             return;
         }
 
@@ -259,6 +278,17 @@ private:
             return true;
         LOG.warn("refused a bridge call from a frame inside {} in window {}", quorel::log::debug_string(uri), window.label);
         return false;
+    }
+
+    static void update_listening(HostedWindow& window, Payload const& payload, Responder& responder)
+    {
+        auto events = listened_events(payload);
+        if (!events) {
+            responder.reject("invalid message: the listened events are not a list of names");
+            return;
+        }
+        window.listening = std::set<std::string, std::less<>>(events->begin(), events->end());
+        responder.resolve(nullptr);
     }
 
     void route(Invocation call, std::string const& uri)

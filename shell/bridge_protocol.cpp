@@ -76,14 +76,61 @@ bool is_plugin_command(std::string_view cmd) { return cmd.starts_with("plugin:")
 
 std::string reply_text(bool ok, nlohmann::json const& value)
 {
-    nlohmann::json reply = nlohmann::json::object();
-    reply[ok ? "ok" : "err"] = value;
-    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Written around the value's own text: the value is not copied into a wrapping object.
+    std::string text = ok ? "{\"ok\":" : "{\"err\":";
+    text += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    text += '}';
+    return text;
 }
+
+std::string reply_text(JsonText value)
+{
+    constexpr std::string_view PREFIX = "{\"ok\":";
+    std::string text;
+    text.reserve(PREFIX.size() + value.text.size() + 1);
+    text += PREFIX;
+    text += value.text;
+    text += '}';
+    return text;
+}
+
+namespace {
+
+// Byte arrays of at least this many values travel as base64 (about a third of their JSON text).
+constexpr std::size_t COMPACT_BYTES_FROM = 64;
+
+bool is_byte_array(nlohmann::json const& value)
+{
+    if (!value.is_array() || value.size() < COMPACT_BYTES_FROM)
+        return false;
+    for (auto const& item : value) {
+        if (item.is_number_unsigned() ? item.get<std::uint64_t>() > 255
+                : item.is_number_integer() ? item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255
+                : true)
+            return false;
+    }
+    return true;
+}
+
+std::string bytes_event_script(std::string_view event, nlohmann::json const& bytes)
+{
+    std::vector<std::uint8_t> raw;
+    raw.reserve(bytes.size());
+    for (auto const& item : bytes)
+        raw.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
+    gchar* encoded = g_base64_encode(raw.data(), raw.size());
+    auto script = "window.__QUOREL__&&__QUOREL__.dispatchBytes(" + nlohmann::json(event).dump() + ",\"" + encoded + "\")";
+    g_free(encoded);
+    return script;
+}
+
+} // namespace
 
 quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload)
 {
     try {
+        if (is_byte_array(payload))
+            return bytes_event_script(event, payload);
         return "window.__QUOREL__&&__QUOREL__.dispatch(" + nlohmann::json(event).dump() + "," + payload.dump() + ")";
     } catch (nlohmann::json::exception const& e) {
         return quorel::make_error(std::string("cannot serialise the payload of ") + std::string(event) + ": " + e.what());
@@ -98,6 +145,24 @@ quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json cons
         return quorel::make_error(std::string("cannot serialise a channel message: ") + e.what());
     }
 }
+
+std::optional<std::vector<std::string>> listened_events(Payload const& payload)
+{
+    auto const* object = std::get_if<nlohmann::ordered_json>(&payload);
+    if (!object || !object->is_object())
+        return std::nullopt;
+    auto events = object->find("events");
+    if (events == object->end() || !events->is_array())
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (auto const& name : *events) {
+        if (!name.is_string())
+            return std::nullopt;
+        names.push_back(name.get<std::string>());
+    }
+    return names;
+}
+
 
 namespace {
 

@@ -43,11 +43,22 @@ bool is_plugin_command(std::string_view cmd);
 
 // The reply text for the page. Text that is not valid UTF-8 is replaced, never fatal.
 std::string reply_text(bool ok, nlohmann::json const& value);
+// The reply text for an answer already serialised.
+std::string reply_text(JsonText value);
 
 // The scripts that deliver an event and a channel message. Fail only when the payload cannot be
-// serialised (a text that is not UTF-8).
+// serialised (a text that is not UTF-8). A payload that is a long array of byte values (an audio
+// chunk) is sent as base64, which the bridge script turns back into the same array.
 quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload);
 quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json const& message);
+
+// The page's message naming the events it listens for: {"cmd": LISTENING_COMMAND, "payload":
+// {"events": [names]}}. Never a program or facility command.
+inline constexpr std::string_view LISTENING_COMMAND = "__listening";
+// The page's message that its loaded page has painted: {"cmd": RENDERED_COMMAND}.
+inline constexpr std::string_view RENDERED_COMMAND = "__rendered";
+// The event names of such a payload; nullopt when it is malformed.
+std::optional<std::vector<std::string>> listened_events(Payload const&);
 
 // The bridge script for one window, with its label and the bridge key filled in as JSON strings.
 // The script is only given to the top frame of each page; it sends the key with every message,

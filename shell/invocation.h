@@ -23,14 +23,23 @@ using Bytes = std::vector<std::uint8_t>;
 // ordered_json keeps the keys in the order the front end sent them (form fields are sent in order).
 using Payload = std::variant<nlohmann::ordered_json, Bytes>;
 
+// An answer already serialised as JSON text (a large answer built straight from its source,
+// without an intermediate JSON value). The text must be one valid JSON value.
+struct JsonText {
+    std::string text;
+};
+
 // Answers a call once. Thread-safe: may be moved to a worker and answered from there (the
 // reply itself is posted to the main thread). A Responder dropped unanswered rejects its call
 // with "call was dropped without an answer", so a call never hangs.
 class Responder {
 public:
     using Answer = std::function<void(bool ok, nlohmann::json value)>;
+    // Takes a successful answer given as JSON text as it is; without it such an answer is parsed
+    // and given to `answer`.
+    using TextAnswer = std::function<void(JsonText value)>;
 
-    explicit Responder(Answer answer);
+    explicit Responder(Answer answer, TextAnswer text_answer = {});
     Responder(Responder&&) noexcept = default;
     // Assigning over an unanswered Responder rejects the call it held.
     Responder& operator=(Responder&&) noexcept = default;
@@ -40,6 +49,7 @@ public:
     bool answered() const;
 
     void resolve(nlohmann::json value);
+    void resolve_text(JsonText value);
     // Rejects with the value as it stands; an error text is a plain JSON string.
     void reject(nlohmann::json value);
     void reject(quorel::Error const& error) { reject(nlohmann::json(error.message)); }

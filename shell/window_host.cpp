@@ -227,10 +227,17 @@ void keep_main_frame_on_our_origin(WebKitWebView* view, HostedWindow& window)
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
-    if (event == WEBKIT_LOAD_COMMITTED)
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        // A new document starts with no listeners; its bridge script tells which it adds.
+        window_of(data).listening.clear();
         keep_main_frame_on_our_origin(view, window_of(data));
-    if (event == WEBKIT_LOAD_FINISHED)
-        window_of(data).host->first_load_done(window_of(data).serial);
+    }
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data)
+{
+    window_of(data).host->first_load_done(window_of(data).serial);
+    return FALSE;
 }
 
 // True for a page of our origin in one of our windows.
@@ -279,7 +286,8 @@ gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* q
     return TRUE;
 }
 
-// A page that takes longer than this no longer holds back the next window's page.
+// The next window's page starts once this one has painted (its bridge script says so), or
+// after this long at most.
 constexpr guint LOAD_STAGGER_LIMIT_MS = 1500;
 
 // WebDriver sessions ask for a browsing context of their own: a plain window outside the
@@ -416,8 +424,11 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     // Media streams: the page records the microphone (answered by on_permission_request).
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", config.devtools ? TRUE : FALSE,
         "enable-back-forward-navigation-gestures", FALSE, "enable-media-stream", TRUE, nullptr);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "user-content-manager", content,
-        "settings", settings, "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
+    // Every window's page runs in the first window's web process: one process instead of one per
+    // window. Each view keeps its own content manager (its bridge script names its window).
+    WebKitWebView* related = m_windows.empty() ? nullptr : m_windows.front()->view;
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "related-view", related,
+        "user-content-manager", content, "settings", settings, "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     hw.view = view;
     if (transparent) {
@@ -442,6 +453,7 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     update_floating_shape(hw);
 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &hw);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &hw);
     gtk_widget_show(GTK_WIDGET(view));
     m_windows.push_back(std::move(owned));
     queue_first_load(hw);
@@ -554,6 +566,16 @@ void WindowHost::evaluate_everywhere(std::string const& script)
 {
     for (auto& window : m_windows)
         evaluate(*window, script);
+}
+
+void WindowHost::deliver_event(std::string_view event, std::string const& script, std::optional<std::string_view> label)
+{
+    for (auto& window : m_windows) {
+        if (label && window->label != *label)
+            continue;
+        if (window->listening.contains(event))
+            evaluate(*window, script);
+    }
 }
 
 void WindowHost::destroy(HostedWindow& window)

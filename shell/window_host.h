@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ struct HostedWindow {
     // What the page reported it draws (see window_shape.h).
     std::optional<WindowArea> drawn_area;
     WindowHost* host { nullptr };
+    // The event names the page listens for, as its bridge script last told; emptied when a new
+    // document replaces the page. Events go only to windows that listen for them.
+    std::set<std::string, std::less<>> listening;
     int x { 0 }, y { 0 }, width { 0 }, height { 0 };
 };
 
@@ -77,6 +81,8 @@ public:
     void evaluate(HostedWindow&, std::string const& script);
     void evaluate_in(std::string_view label, std::string const& script);
     void evaluate_everywhere(std::string const& script);
+    // Runs an event's script in every window (or the one labelled `label`) that listens for it.
+    void deliver_event(std::string_view event, std::string const& script, std::optional<std::string_view> label = std::nullopt);
 
     // Destroys the window and forgets it (a close that was not prevented).
     void destroy(HostedWindow&);
@@ -86,7 +92,7 @@ public:
     std::string const& bridge_key() const { return m_bridge_key; }
     Delegate& delegate() { return m_delegate; }
 
-    // The first load of the window with this serial has finished (or given up).
+    // The page of the window with this serial has painted after its first load (or failed).
     void first_load_done(std::uint64_t serial);
 
 private:

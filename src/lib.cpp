@@ -34,7 +34,7 @@ std::optional<std::string> const& release()
     return RELEASE;
 }
 
-[[noreturn]] void run(int argc, char** argv)
+[[noreturn]] void run(int argc, char** argv, std::function<void(shell::AppHandle&)> after_setup)
 {
     (void)release();
 
@@ -48,7 +48,7 @@ std::optional<std::string> const& release()
         std::fprintf(stderr, "error reporting cannot start: %s\n", reporter.error().message.c_str());
         _exit(1);
     }
-    static auto crash_reporter = sys::crash::CrashReporter::start(*reporter.value());
+    static auto crash_reporter = sys::crash::CrashReporter::start(*reporter.value(), "quorel-crash-reporter");
 
     std::vector<std::string> args(argv, argv + argc);
     shell::Options options;
@@ -68,7 +68,11 @@ std::optional<std::string> const& release()
     }
     streaming::register_stream_scheme(builder, [] { return APP; });
     builder.invoke_handler(dispatch_command)
-        .setup([](shell::AppHandle& handle) { setup(handle); })
+        .setup([after_setup = std::move(after_setup)](shell::AppHandle& handle) {
+            setup(handle);
+            if (after_setup)
+                after_setup(handle);
+        })
         .on_window_event(on_window_event);
 
     auto context = create_context(context::inner);

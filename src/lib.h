@@ -5,6 +5,7 @@
 #include <shell/context.h>
 #include <shell/invocation.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,9 @@ namespace quorel_lib {
 // Starts the process: logging, error reporting, the shell with its facilities, the application
 // context, the windows; runs the event loop on this thread. Never returns: the process ends
 // with the exit code requested of the loop.
-[[noreturn]] void run(int argc, char** argv);
+// `after_setup` runs on the main thread once the windows exist and the setup step ran (the
+// benchmarks' probe; nothing in the program uses it).
+[[noreturn]] void run(int argc, char** argv, std::function<void(shell::AppHandle&)> after_setup = {});
 
 // The single handler of the program's own commands. Main thread. Returns false when the name is
 // not one of them (nothing ran, nothing was answered); true once a synchronous command has been

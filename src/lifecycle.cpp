@@ -1,5 +1,7 @@
 #include <src/lifecycle.h>
 
+#include <shell/main_thread.h>
+
 #include <src/commands/audio/recording_session.h>
 #include <src/device_monitor.h>
 #include <src/platform/overlay_panel.h>
@@ -79,6 +81,18 @@ void* run_context_job(void* data)
 
 } // namespace
 
+namespace {
+
+void on_main(shell::AppHandle& app, std::function<void()> task)
+{
+    if (shell::is_main_thread())
+        task();
+    else
+        app.post_to_main(std::move(task));
+}
+
+} // namespace
+
 SetupSteps native_setup_steps()
 {
     return {
@@ -86,14 +100,17 @@ SetupSteps native_setup_steps()
         &tray::logic::setup_tray,
         [](shell::AppHandle& app) {
             device_monitor::set_menu_rebuild_hook(&tray::logic::rebuild_tray_menu);
+            // The recording commands run on their own worker; the tray lives on the main loop.
             commands::audio::logic::set_recording_hooks({
                 [](shell::AppHandle& a, commands::audio::logic::RecordingTrayState state) {
-                    using From = commands::audio::logic::RecordingTrayState;
-                    using To = tray::logic::TrayIconState;
-                    (void)tray::logic::set_tray_icon_state(a, state == From::Idle ? To::Idle : state == From::Recording ? To::Recording : To::Paused);
+                    on_main(a, [&a, state] {
+                        using From = commands::audio::logic::RecordingTrayState;
+                        using To = tray::logic::TrayIconState;
+                        (void)tray::logic::set_tray_icon_state(a, state == From::Idle ? To::Idle : state == From::Recording ? To::Recording : To::Paused);
+                    });
                 },
                 [](shell::AppHandle& a, auto const& devices, auto const& selection) {
-                    (void)tray::logic::rebuild_tray_menu(a, devices, selection);
+                    on_main(a, [&a, devices, selection] { (void)tray::logic::rebuild_tray_menu(a, devices, selection); });
                 },
             });
             device_monitor::start_device_monitor(app);

@@ -1,5 +1,6 @@
-// The baseline for the start-up benchmark: a bare WebKitGTK window (1280×780) loading one static
-// page from a custom URL scheme. Prints "ready" once the page has rendered, then exits.
+// The floor of the benchmarks: a bare WebKitGTK window (1280×780) loading one static page from a
+// custom URL scheme. Prints "ready" once the page has rendered, then exits; with QUOREL_BENCH=idle
+// it stays up until killed (for the idle and memory figures).
 
 #include "probe.h"
 
@@ -7,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -39,10 +41,13 @@ int main(int argc, char** argv)
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);
     webkit_web_view_load_uri(view, "bench://localhost/");
-    bench::when_rendered(view, [] {
+    char const* mode = std::getenv("QUOREL_BENCH");
+    bool stay = mode && std::string(mode) == "idle";
+    bench::when_rendered(view, [stay] {
         std::printf("ready\n");
         std::fflush(stdout);
-        _exit(0);
+        if (!stay)
+            _exit(0);
     });
     gtk_main();
     return 0;

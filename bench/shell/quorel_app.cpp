@@ -1,21 +1,26 @@
-// Quorel's own start-up (the same facilities, context, windows and setup step as quorel_lib::run)
-// with a probe on the "settings" window:
-//   bench_quorel_app             prints "ready" once the front end has rendered, then exits
-//   bench_quorel_app --bridge N  then times N round trips of a small command through the bridge
-//                                and exits. The page's timer is too coarse (1 ms) for single
-//                                calls, so each round trip is timed natively as the interval
-//                                between consecutive arrivals of the page's back-to-back calls
-//                                (reply, page resumes, next call); the page's own mean over all
-//                                calls is printed beside it as a check.
+// Quorel's own start path (quorel_lib::run: error reporting, the crash reporter, the facilities,
+// the "stream" scheme, both windows) with a probe on the "settings" window. The probe only
+// watches and calls through the real bridge, as the page does; QUOREL_BENCH picks what it does:
+//
+//   startup   prints "ready" once the settings page has rendered, then exits
+//   idle      prints "ready", then stays up until killed (bench/shell/perf.mjs measures it)
+//   history   seeds 10,000 dictation records, then times get_transcriptions through the bridge
+//             (as the page sees it), the main loop's longest stall meanwhile, and the native
+//             listing alone; prints the figures and exits
+//   stall     calls every command of the table from the page, one after another, and prints
+//             the longest stall of the main loop during each
+//   record    records from the microphone for RECORD_SECONDS with the page listening to the
+//             audio chunks; prints "mark start" and "mark end" around the recording
+//
+// The main loop's stall is watched by a high-priority 1 ms timer: the longest gap between two of
+// its ticks, less the millisecond.
 
 #include "probe.h"
 
-#include <shell/application.h>
-#include <shell/log_file_facility.h>
-#include <shell/single_instance.h>
-#include <src/context.h>
+#include <shell/app_handle.h>
+#include <shell/store/store.h>
 #include <src/lib.h>
-#include <src/lifecycle.h>
+#include <src/transcriptions/logic.h>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -23,98 +28,283 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+namespace history = quorel_lib::transcriptions::logic;
 
 namespace {
 
-int g_round_trips = 0;
-bool g_recording = false;
-std::vector<std::chrono::steady_clock::time_point> g_arrivals;
+using Clock = std::chrono::steady_clock;
 
-bool dispatch_and_time(shell::Invocation& call)
+constexpr int RECORDS = 10'000;
+constexpr char const* ORGANIZATION = "bench";
+
+std::string mode()
 {
-    if (call.command == "bench_mark") {
-        g_arrivals.clear();
-        g_arrivals.reserve(static_cast<std::size_t>(g_round_trips) + 1);
-        g_recording = true;
-        call.responder.resolve(nullptr);
-        return true;
+    char const* value = std::getenv("QUOREL_BENCH");
+    return value ? value : "startup";
+}
+
+void say(std::string const& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The main loop's heartbeat.
+struct Stall {
+    Clock::time_point last = Clock::now();
+    double worst_ms = 0;
+
+    void start()
+    {
+        g_timeout_add_full(G_PRIORITY_HIGH, 1, [](gpointer data) -> gboolean {
+            auto* self = static_cast<Stall*>(data);
+            auto now = Clock::now();
+            self->worst_ms = std::max(self->worst_ms, std::chrono::duration<double, std::milli>(now - self->last).count() - 1.0);
+            self->last = now;
+            return G_SOURCE_CONTINUE;
+        }, this, nullptr);
     }
-    if (g_recording)
-        g_arrivals.push_back(std::chrono::steady_clock::now());
-    return quorel_lib::dispatch_command(call);
+    void reset()
+    {
+        last = Clock::now();
+        worst_ms = 0;
+    }
+};
+
+Stall g_stall;
+
+struct Summary {
+    double min, median, max;
+};
+
+Summary summarise(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return { v.front(), v[v.size() / 2], v.back() };
 }
 
-void print_intervals()
+std::string figures(std::vector<double> const& v)
 {
-    std::vector<double> ms;
-    for (std::size_t i = 1; i < g_arrivals.size(); ++i)
-        ms.push_back(std::chrono::duration<double, std::milli>(g_arrivals[i] - g_arrivals[i - 1]).count());
-    std::sort(ms.begin(), ms.end());
-    if (ms.empty())
-        return;
-    std::printf("bridge round trip of is_dev_build over %zu calls: median %.3f ms, p99 %.3f ms (target: median < 0.3 ms)\n", ms.size(),
-        ms[ms.size() / 2], ms[ms.size() * 99 / 100]);
+    auto s = summarise(v);
+    char text[128];
+    std::snprintf(text, sizeof text, "min %.1f ms, median %.1f ms, max %.1f ms", s.min, s.median, s.max);
+    return text;
 }
 
-std::string round_trip_script(int n)
+void seed_history(shell::AppHandle& app)
 {
-    return R"JS(
-      const n = )JS" + std::to_string(n) + R"JS(;
-      for (let i = 0; i < 500; i++) await window.__QUOREL__.invoke("is_dev_build");
-      await window.__QUOREL__.invoke("bench_mark");
-      const start = performance.now();
-      for (let i = 0; i <= n; i++) await window.__QUOREL__.invoke("is_dev_build");
-      return { pageMeanMs: (performance.now() - start) / (n + 1) };
+    auto store = shell::store::open(app, history::store_file_name(ORGANIZATION)).release_value();
+    auto base = std::chrono::system_clock::now();
+    for (int i = 0; i < RECORDS; ++i) {
+        auto ts = history::format_timestamp(base + std::chrono::milliseconds(i * 37));
+        history::LocalDictationRecord record { ts, "Please move the meeting with the design team to Thursday afternoon, and send the notes.",
+            "please move the meeting with the design team to thursday afternoon and send the notes", "formal", "#3b82f6", 6400, "en",
+            "Text Editor", false, false };
+        store->set(ts, nlohmann::ordered_json(record));
+    }
+    (void)store->save();
+    shell::store::registry().release(store);
+}
+
+void run_history(shell::AppHandle& app, WebKitWebView* view)
+{
+    // First call (the store is read from disk), then later calls, each timed by the page.
+    static std::string const script = std::string(R"JS(
+      const times = [];
+      let count = 0;
+      for (let i = 0; i < 16; i++) {
+        const start = performance.now();
+        const list = await window.__QUOREL__.invoke("get_transcriptions", { organizationId: ")JS") + ORGANIZATION + R"JS(" });
+        times.push(performance.now() - start);
+        count = list.length;
+      }
+      return { times, count };
     )JS";
+    g_stall.reset();
+    bench::run_in_page(view, script.c_str(), [&app](std::string result) {
+        double stall = g_stall.worst_ms;
+        auto parsed = nlohmann::json::parse(result, nullptr, false);
+        if (parsed.is_discarded() || parsed["count"] != RECORDS) {
+            say("history: the page did not get the records: " + result);
+            _exit(1);
+        }
+        auto times = parsed["times"].get<std::vector<double>>();
+        std::vector<double> later(times.begin() + 1, times.end());
+        std::vector<double> native;
+        for (int i = 0; i < 15; ++i) {
+            auto start = Clock::now();
+            auto list = history::get_transcriptions(app, ORGANIZATION);
+            native.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "get_transcriptions of %d records through the bridge: first call %.1f ms; later calls %s", RECORDS,
+            times[0], figures(later).c_str());
+        say(line);
+        say("  native listing alone (floor): " + figures(native));
+        std::snprintf(line, sizeof line, "  longest main-loop stall meanwhile: %.1f ms (target: page < 50 ms, stall < 50 ms)", stall);
+        say(line);
+        _exit(0);
+    });
+}
+
+// Each command with plausible arguments, in an order a user could cause.
+constexpr char const* STALL_CALLS = R"JS([
+  ["is_dev_build", {}],
+  ["check_accessibility_permission", {}],
+  ["request_accessibility_permission", {}],
+  ["check_screen_capture_permission", {}],
+  ["request_screen_capture_permission", {}],
+  ["get_audio_devices", {}],
+  ["set_audio_device", { deviceId: "default" }],
+  ["start_audio_level_monitor", { deviceId: "default" }],
+  ["stop_audio_level_monitor", {}],
+  ["start_recording", { sessionId: "bench-session", recordSystemAudio: true, disableMicInput: false }],
+  ["pause_recording", {}],
+  ["resume_recording", { recordSystemAudio: true, disableMicInput: false }],
+  ["stop_recording", { discard: false }],
+  ["get_recording", { id: "bench-session" }],
+  ["get_audio_duration", { filePath: "/nonexistent/bench.wav" }],
+  ["copy_recording", { id: "bench-session", destPath: "/tmp/quorel-bench-copy.wav" }],
+  ["rename_recording", { path: "/nonexistent/bench.wav", name: "renamed" }],
+  ["upload_recording", { filePath: "/nonexistent/bench.wav", id: "bench-upload" }],
+  ["delete_recording", { id: "bench-session" }],
+  ["write_file", { path: "/tmp/quorel-bench-write.txt", contents: [104, 105] }],
+  ["upload_multipart", { url: "http://127.0.0.1:9/", filePath: "/nonexistent/bench.wav", fileFieldName: "file", headers: {}, onProgress: { __quorelChannel: window.__QUOREL__.registerChannel(() => {}) } }],
+  ["get_webview_url", { label: "settings" }],
+  ["check_first_install", {}],
+  ["get_transcriptions", { organizationId: "bench" }],
+  ["delete_transcription", { organizationId: "bench-other", timestamp: "2020-01-01 00:00:00 UTC" }],
+  ["delete_all_transcriptions", { organizationId: "bench-other" }],
+  ["get_text_styles", {}],
+  ["create_text_style", { prompt: "Shorter.", name: "Bench", color: "#112233" }],
+  ["get_text_style", { id: "bench" }],
+  ["update_text_style", { id: "bench", prompt: "Shorter still.", name: "Bench", color: "#112233" }],
+  ["delete_text_style", { id: "bench" }],
+  ["secure_store_set", { key: "bench", value: "value" }],
+  ["secure_store_get", { key: "bench" }],
+  ["secure_store_delete", { key: "bench" }],
+  ["get_shortcut", {}],
+  ["set_up_shortcut_listener", {}],
+  ["get_frontmost_app", {}],
+  ["get_installed_apps", {}],
+  ["finish_transcription", { text: "", original_text: "", text_style: "", color: "", duration_ms: 1, organization_id: "bench-other",
+    restore_clipboard: false, text_insertion_method: "paste", languages: "en", target_app: "", restyled: false, translated: false }],
+  ["open_microphone_permissions", {}],
+  ["open_accessibility_permissions", {}],
+  ["open_screen_capture_permissions", {}],
+  ["delete_all_text_styles", {}]
+])JS";
+
+struct StallRun {
+    WebKitWebView* view;
+    nlohmann::json calls;
+    std::size_t next = 0;
+    std::vector<std::pair<double, std::string>> worst;
+};
+
+void stall_next(StallRun* run)
+{
+    if (run->next >= run->calls.size()) {
+        std::sort(run->worst.rbegin(), run->worst.rend());
+        char line[256];
+        for (auto& [ms, name] : run->worst) {
+            std::snprintf(line, sizeof line, "  %-34s %7.1f ms", name.c_str(), ms);
+            say(line);
+        }
+        std::snprintf(line, sizeof line, "longest main-loop stall of any command: %.1f ms (%s; target < 50 ms)", run->worst.front().first,
+            run->worst.front().second.c_str());
+        say(line);
+        _exit(0);
+    }
+    auto name = run->calls[run->next][0].get<std::string>();
+    auto args = run->calls[run->next][1].dump();
+    ++run->next;
+    static std::string script;
+    // The page awaits the answer (or the refusal) and then lets the main loop turn once more.
+    script = "const name = " + nlohmann::json(name).dump() + "; let outcome = 'ok';\n"
+             "try { await window.__QUOREL__.invoke(name, " + args + "); } catch (e) { outcome = String(e).slice(0, 80); }\n"
+             "return outcome;";
+    // The arguments of upload_multipart need the page: build them there.
+    if (name == "upload_multipart")
+        script = "const calls = " + std::string(STALL_CALLS) + "; const args = calls.find((c) => c[0] === 'upload_multipart')[1];\n"
+                 "let outcome = 'ok'; try { await window.__QUOREL__.invoke('upload_multipart', args); } catch (e) { outcome = String(e).slice(0, 80); }\n"
+                 "return outcome;";
+    g_stall.reset();
+    bench::run_in_page(run->view, script.c_str(), [run, name](std::string) {
+        run->worst.emplace_back(g_stall.worst_ms, name);
+        stall_next(run);
+    });
+}
+
+void run_stall(WebKitWebView* view)
+{
+    // The table is JavaScript (the channel argument is made in the page): read it there.
+    static std::string const list = std::string("const calls = ") + STALL_CALLS + "; return calls.map((c) => [c[0], c[0] === 'upload_multipart' ? {} : c[1]]);";
+    bench::run_in_page(view, list.c_str(), [view](std::string result) {
+        auto* run = new StallRun { view, nlohmann::json::parse(result) };
+        stall_next(run);
+    });
+}
+
+int record_seconds()
+{
+    char const* value = std::getenv("RECORD_SECONDS");
+    return value ? std::max(1, std::atoi(value)) : 10;
+}
+
+void run_record(WebKitWebView* view)
+{
+    static std::string const start = R"JS(
+      window.__benchChunks = 0;
+      window.__QUOREL__.listen("stream_audio", (e) => { window.__benchChunks += e.payload.length > 0 ? 1 : 0; });
+      await window.__QUOREL__.invoke("start_recording", { sessionId: "bench-record", recordSystemAudio: false, disableMicInput: false });
+      return true;
+    )JS";
+    bench::run_in_page(view, start.c_str(), [view](std::string) {
+        say("mark start");
+        g_timeout_add_seconds(static_cast<guint>(record_seconds()), [](gpointer data) -> gboolean {
+            say("mark end");
+            auto* v = static_cast<WebKitWebView*>(data);
+            bench::run_in_page(v, R"JS(
+              await window.__QUOREL__.invoke("stop_recording", { discard: true });
+              return window.__benchChunks;
+            )JS", [](std::string chunks) {
+                say("chunks received by the page: " + chunks);
+                _exit(0);
+            });
+            return G_SOURCE_REMOVE;
+        }, view);
+    });
 }
 
 void probe(shell::AppHandle& app)
 {
     auto* window = GTK_WIDGET(app.native_window("settings"));
     auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
-    bench::when_rendered(view, [view] {
-        std::printf("ready\n");
-        std::fflush(stdout);
-        if (g_round_trips <= 0)
+    auto what = mode();
+    if (what == "history" || what == "stall")
+        seed_history(app);
+    if (what == "history" || what == "stall")
+        g_stall.start();
+    bench::when_rendered(view, [&app, view, what] {
+        say("ready");
+        if (what == "startup")
             _exit(0);
-        static std::string script = round_trip_script(g_round_trips);
-        bench::run_in_page(view, script.c_str(), [](std::string result) {
-            print_intervals();
-            std::printf("page's own mean per call: %s\n", result.c_str());
-            std::fflush(stdout);
-            _exit(0);
-        });
+        else if (what == "history")
+            run_history(app, view);
+        else if (what == "stall")
+            run_stall(view);
+        else if (what == "record")
+            run_record(view);
     });
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--bridge") == 0)
-        g_round_trips = std::atoi(argv[2]);
-
-    shell::Options options;
-    options.args = { argv, argv + argc };
-    shell::ApplicationBuilder builder;
-    builder.options(std::move(options))
-        .plugin(shell::single_instance(quorel_lib::on_second_instance))
-        .plugin(shell::log_file_facility())
-        .invoke_handler(dispatch_and_time)
-        .setup([](shell::AppHandle& app) {
-            quorel_lib::setup(app);
-            probe(app);
-        })
-        .on_window_event(quorel_lib::on_window_event);
-    auto context = quorel_lib::create_context(quorel_lib::context::inner);
-    auto app = builder.build(std::move(context));
-    if (!app) {
-        std::fprintf(stderr, "bench: %s\n", app.error().message.c_str());
-        return 1;
-    }
-    app.value()->run(quorel_lib::on_run_event);
-}
+int main(int argc, char** argv) { quorel_lib::run(argc, argv, probe); }

@@ -9,8 +9,15 @@
 //                  cmd is a program command name or "plugin:NAME|CMD";
 //                  the reply is {ok: value} or {err: value}; invoke() rejects with value as is.
 //   native → page: __QUOREL__.dispatch(event, payload)      an event to this window
+//                  __QUOREL__.dispatchBytes(event, base64)  an event whose payload is a byte
+//                                                           array, sent compactly; listeners get
+//                                                           the same array of numbers
 //                  __QUOREL__.channelMessage(id, message)   a message on a per-call channel
 //   channel arguments serialise as {"__quorelChannel": id}.
+//   page → native: {cmd: "__listening", payload: {events: [names]}} whenever the set of event
+//                  names with listeners changes; the shell sends a window only those events.
+//                  {cmd: "__rendered"} once the loaded page has painted its first frame; the
+//                  shell then starts the next window's page.
 (() => {
   if (window.__QUOREL__) return;
   const handler = window.webkit.messageHandlers.quorel;
@@ -18,6 +25,30 @@
   const listeners = new Map();
   const channels = new Map();
   let nextId = 1;
+  // False while the shell has not yet been told of a change to the listened event names.
+  let announced = true;
+
+  const announce = () => {
+    if (announced) return;
+    announced = true;
+    const text = JSON.stringify({ cmd: "__listening", payload: { events: [...listeners.keys()] }, key });
+    handler.postMessage(text).catch((e) => console.error(e));
+  };
+
+  // Batched to one message per task; a call made before then sends it first, so an event the
+  // call causes is never sent before the shell knows the page listens for it.
+  const listenersChanged = () => {
+    if (!announced) return;
+    announced = false;
+    queueMicrotask(announce);
+  };
+
+  const fromBase64 = (text) => {
+    const binary = atob(text);
+    const numbers = new Array(binary.length);
+    for (let i = 0; i < binary.length; i++) numbers[i] = binary.charCodeAt(i);
+    return numbers;
+  };
 
   const toBase64 = (view) => {
     const bytes = new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
@@ -31,6 +62,7 @@
     label: __QUOREL_LABEL__,
 
     invoke(cmd, payload) {
+      announce();
       let message;
       if (payload instanceof ArrayBuffer) message = { cmd, bytes: toBase64(new Uint8Array(payload)) };
       else if (ArrayBuffer.isView(payload)) message = { cmd, bytes: toBase64(payload) };
@@ -51,14 +83,22 @@
 
     listen(event, callback) {
       const id = nextId++;
-      if (!listeners.has(event)) listeners.set(event, new Map());
+      if (!listeners.has(event)) {
+        listeners.set(event, new Map());
+        listenersChanged();
+      }
       listeners.get(event).set(id, callback);
       return id;
     },
 
     unlisten(event, id) {
       const forEvent = listeners.get(event);
-      if (forEvent) forEvent.delete(id);
+      if (!forEvent) return;
+      forEvent.delete(id);
+      if (forEvent.size === 0) {
+        listeners.delete(event);
+        listenersChanged();
+      }
     },
 
     dispatch(event, payload) {
@@ -71,6 +111,10 @@
           console.error(e);
         }
       }
+    },
+
+    dispatchBytes(event, base64) {
+      if (listeners.has(event)) internals.dispatch(event, fromBase64(base64));
     },
 
     registerChannel(callback) {
@@ -88,6 +132,12 @@
       if (callback) callback(message);
     },
   };
+
+  window.addEventListener(
+    "load",
+    () => requestAnimationFrame(() => requestAnimationFrame(() => handler.postMessage(JSON.stringify({ cmd: "__rendered", key })).catch(() => {}))),
+    { once: true },
+  );
 
   Object.defineProperty(window, "__QUOREL__", { value: Object.freeze(internals), writable: false, configurable: false });
 })();

@@ -48,10 +48,12 @@ struct IsResult<quorel::Result<T>> : std::true_type {
 };
 
 template<typename T>
-nlohmann::json to_answer(T&& value)
+auto to_answer(T&& value)
 {
     using V = std::decay_t<T>;
-    if constexpr (std::is_same_v<V, std::optional<std::string>>)
+    if constexpr (std::is_same_v<V, shell::JsonText>)
+        return shell::JsonText { std::forward<T>(value) };
+    else if constexpr (std::is_same_v<V, std::optional<std::string>>)
         return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
     else
         return nlohmann::json(std::forward<T>(value));
@@ -74,6 +76,15 @@ Answer later_answer(shell::Responder responder)
     };
 }
 
+template<typename V>
+void resolve_with(shell::Responder& responder, V&& value)
+{
+    if constexpr (std::is_same_v<std::decay_t<V>, shell::JsonText>)
+        responder.resolve_text(std::forward<V>(value));
+    else
+        responder.resolve(std::forward<V>(value));
+}
+
 template<typename F, typename... A>
 void call_and_answer(shell::Invocation& call, F fn, A&&... args)
 {
@@ -88,10 +99,10 @@ void call_and_answer(shell::Invocation& call, F fn, A&&... args)
         } else if constexpr (std::is_void_v<typename IsResult<R>::Value>) {
             call.responder.resolve(nullptr);
         } else {
-            call.responder.resolve(to_answer(result.release_value()));
+            resolve_with(call.responder, to_answer(result.release_value()));
         }
     } else {
-        call.responder.resolve(to_answer(fn(std::forward<A>(args)...)));
+        resolve_with(call.responder, to_answer(fn(std::forward<A>(args)...)));
     }
 }
 
@@ -168,13 +179,19 @@ private:
 template<auto Slot, Key... Keys>
 constexpr Command sync(std::string_view name)
 {
-    return { name, Runs::Sync, &Adapter<Slot, Keys...>::run, &Adapter<Slot, Keys...>::available };
+    return { name, Runs::Sync, Lane::Sound, &Adapter<Slot, Keys...>::run, &Adapter<Slot, Keys...>::available };
 }
 
 template<auto Slot, Key... Keys>
 constexpr Command async(std::string_view name)
 {
-    return { name, Runs::Async, &Adapter<Slot, Keys...>::run, &Adapter<Slot, Keys...>::available };
+    return { name, Runs::Async, Lane::Sound, &Adapter<Slot, Keys...>::run, &Adapter<Slot, Keys...>::available };
+}
+
+template<auto Slot, Key... Keys>
+constexpr Command ordered(Lane lane, std::string_view name)
+{
+    return { name, Runs::Ordered, lane, &Adapter<Slot, Keys...>::run, &Adapter<Slot, Keys...>::available };
 }
 
 void is_dev_build(shell::Invocation& call) { call.responder.resolve(false); }
@@ -182,9 +199,11 @@ bool always() { return true; }
 
 using O = Owners;
 
-// Argument keys are camel case, except those of finish_transcription.
+// Argument keys are camel case, except those of finish_transcription. Commands on one lane keep
+// the order the page sent them in (a recording's start, pause, resume and stop; a store's reads
+// and writes).
 constexpr std::array COMMANDS {
-    Command { "is_dev_build", Runs::Sync, &is_dev_build, &always },
+    Command { "is_dev_build", Runs::Sync, Lane::Sound, &is_dev_build, &always },
     sync<&O::check_accessibility_permission>("check_accessibility_permission"),
     sync<&O::request_accessibility_permission>("request_accessibility_permission"),
     sync<&O::open_accessibility_permissions>("open_accessibility_permissions"),
@@ -192,43 +211,43 @@ constexpr std::array COMMANDS {
     sync<&O::request_screen_capture_permission>("request_screen_capture_permission"),
     sync<&O::open_screen_capture_permissions>("open_screen_capture_permissions"),
     sync<&O::open_microphone_permissions>("open_microphone_permissions"),
-    sync<&O::get_recording, "id">("get_recording"),
-    sync<&O::start_recording, "sessionId", "recordSystemAudio", "disableMicInput">("start_recording"),
-    sync<&O::pause_recording>("pause_recording"),
-    sync<&O::resume_recording, "recordSystemAudio", "disableMicInput">("resume_recording"),
-    sync<&O::stop_recording, "discard">("stop_recording"),
-    sync<&O::set_audio_device, "deviceId">("set_audio_device"),
-    sync<&O::get_audio_duration, "filePath">("get_audio_duration"),
-    sync<&O::rename_recording, "path", "name">("rename_recording"),
-    sync<&O::copy_recording, "id", "destPath">("copy_recording"),
-    sync<&O::delete_recording, "id">("delete_recording"),
-    sync<&O::upload_recording, "filePath", "id">("upload_recording"),
-    sync<&O::get_audio_devices>("get_audio_devices"),
-    sync<&O::start_audio_level_monitor, "deviceId">("start_audio_level_monitor"),
-    sync<&O::stop_audio_level_monitor>("stop_audio_level_monitor"),
+    ordered<&O::get_recording, "id">(Lane::Sound, "get_recording"),
+    ordered<&O::start_recording, "sessionId", "recordSystemAudio", "disableMicInput">(Lane::Sound, "start_recording"),
+    ordered<&O::pause_recording>(Lane::Sound, "pause_recording"),
+    ordered<&O::resume_recording, "recordSystemAudio", "disableMicInput">(Lane::Sound, "resume_recording"),
+    ordered<&O::stop_recording, "discard">(Lane::Sound, "stop_recording"),
+    ordered<&O::set_audio_device, "deviceId">(Lane::Sound, "set_audio_device"),
+    ordered<&O::get_audio_duration, "filePath">(Lane::Sound, "get_audio_duration"),
+    ordered<&O::rename_recording, "path", "name">(Lane::Sound, "rename_recording"),
+    ordered<&O::copy_recording, "id", "destPath">(Lane::Sound, "copy_recording"),
+    ordered<&O::delete_recording, "id">(Lane::Sound, "delete_recording"),
+    ordered<&O::upload_recording, "filePath", "id">(Lane::Sound, "upload_recording"),
+    ordered<&O::get_audio_devices>(Lane::Sound, "get_audio_devices"),
+    ordered<&O::start_audio_level_monitor, "deviceId">(Lane::Sound, "start_audio_level_monitor"),
+    ordered<&O::stop_audio_level_monitor>(Lane::Sound, "stop_audio_level_monitor"),
     async<&O::upload_multipart, "url", "filePath", "fileFieldName", "headers", "formData", "method", "onProgress">("upload_multipart"),
     async<&O::write_file, "path", "contents">("write_file"),
     sync<&O::get_webview_url, "label">("get_webview_url"),
     sync<&O::check_first_install>("check_first_install"),
-    sync<&O::get_transcriptions, "organizationId">("get_transcriptions"),
-    sync<&O::delete_transcription, "organizationId", "timestamp">("delete_transcription"),
-    sync<&O::delete_all_transcriptions, "organizationId">("delete_all_transcriptions"),
-    sync<&O::get_text_styles>("get_text_styles"),
-    sync<&O::get_text_style, "id">("get_text_style"),
-    sync<&O::create_text_style, "prompt", "name", "color">("create_text_style"),
-    sync<&O::update_text_style, "id", "prompt", "name", "color">("update_text_style"),
-    sync<&O::delete_text_style, "id">("delete_text_style"),
-    sync<&O::delete_all_text_styles>("delete_all_text_styles"),
-    sync<&O::secure_store_get, "key">("secure_store_get"),
-    sync<&O::secure_store_set, "key", "value">("secure_store_set"),
-    sync<&O::secure_store_delete, "key">("secure_store_delete"),
+    ordered<&O::get_transcriptions, "organizationId">(Lane::Stores, "get_transcriptions"),
+    ordered<&O::delete_transcription, "organizationId", "timestamp">(Lane::Stores, "delete_transcription"),
+    ordered<&O::delete_all_transcriptions, "organizationId">(Lane::Stores, "delete_all_transcriptions"),
+    ordered<&O::get_text_styles>(Lane::Stores, "get_text_styles"),
+    ordered<&O::get_text_style, "id">(Lane::Stores, "get_text_style"),
+    ordered<&O::create_text_style, "prompt", "name", "color">(Lane::Stores, "create_text_style"),
+    ordered<&O::update_text_style, "id", "prompt", "name", "color">(Lane::Stores, "update_text_style"),
+    ordered<&O::delete_text_style, "id">(Lane::Stores, "delete_text_style"),
+    ordered<&O::delete_all_text_styles>(Lane::Stores, "delete_all_text_styles"),
+    ordered<&O::secure_store_get, "key">(Lane::Keychain, "secure_store_get"),
+    ordered<&O::secure_store_set, "key", "value">(Lane::Keychain, "secure_store_set"),
+    ordered<&O::secure_store_delete, "key">(Lane::Keychain, "secure_store_delete"),
     sync<&O::get_shortcut>("get_shortcut"),
     sync<&O::update_shortcut, "modifiers", "key">("update_shortcut"),
     sync<&O::set_up_shortcut_listener>("set_up_shortcut_listener"),
     sync<&O::finish_transcription, "text", "original_text", "text_style", "color", "duration_ms", "organization_id",
         "restore_clipboard", "text_insertion_method", "languages", "target_app", "restyled", "translated">("finish_transcription"),
     sync<&O::get_frontmost_app>("get_frontmost_app"),
-    sync<&O::get_installed_apps>("get_installed_apps"),
+    ordered<&O::get_installed_apps>(Lane::Stores, "get_installed_apps"),
 };
 static_assert(COMMANDS.size() == 44);
 

@@ -65,7 +65,7 @@ struct Owners {
     Result<bool> (*check_first_install)(AppHandle&) = nullptr;
 
     // Dictation history.
-    Result<nlohmann::json> (*get_transcriptions)(AppHandle&, std::string organization_id) = nullptr;
+    Result<shell::JsonText> (*get_transcriptions)(AppHandle&, std::string organization_id) = nullptr;
     Result<void> (*delete_transcription)(AppHandle&, std::string organization_id, std::string timestamp) = nullptr;
     Result<bool> (*delete_all_transcriptions)(AppHandle&, std::string organization_id) = nullptr;
 

@@ -57,9 +57,9 @@ Owners wired_owners()
     o.get_webview_url = &commands::app::commands::get_webview_url;
     o.check_first_install = &commands::app::commands::check_first_install;
 
-    o.get_transcriptions = [](AppHandle& app, std::string organization_id) -> Result<nlohmann::json> {
-        QUOREL_TRY(auto records, transcriptions::logic::get_transcriptions(app, std::move(organization_id)));
-        return nlohmann::json(std::move(records));
+    o.get_transcriptions = [](AppHandle& app, std::string organization_id) -> Result<shell::JsonText> {
+        QUOREL_TRY(auto text, transcriptions::logic::get_transcriptions_text(app, std::move(organization_id)));
+        return shell::JsonText { std::move(text) };
     };
     o.delete_transcription = &transcriptions::logic::delete_transcription;
     o.delete_all_transcriptions = &transcriptions::logic::delete_all_transcriptions;

@@ -70,6 +70,20 @@ std::string store_file_name(std::string_view organization_id)
     return fmt::format("{}-{}.json", TRANSCRIPTION_STORE_PREFIX, organization_id);
 }
 
+quorel::Result<std::string> get_transcriptions_text(shell::AppHandle& app, std::string organization_id)
+{
+    QUOREL_TRY(auto store, open_store(app, organization_id));
+    std::string text = "[";
+    store->for_each([&](std::string const&, shell::store::Json const& value) {
+        if (text.size() > 1)
+            text += ',';
+        text += value.dump(-1, ' ', false, shell::store::Json::error_handler_t::replace);
+    });
+    text += ']';
+    release(store);
+    return text;
+}
+
 quorel::Result<std::vector<nlohmann::json>> get_transcriptions(shell::AppHandle& app, std::string organization_id)
 {
     QUOREL_TRY(auto store, open_store(app, organization_id));

@@ -50,6 +50,9 @@ std::string store_file_name(std::string_view organization_id);
 
 // Lists the stored records (as stored) in the file's order.
 quorel::Result<std::vector<nlohmann::json>> get_transcriptions(shell::AppHandle& app, std::string organization_id);
+// The same list as JSON text (an array), written straight from the store without copying the
+// records. Any thread.
+quorel::Result<std::string> get_transcriptions_text(shell::AppHandle& app, std::string organization_id);
 
 // Stores `record` under `key` (its timestamp text), replacing a record with the same key, and
 // announces it. A failed emit is logged only.

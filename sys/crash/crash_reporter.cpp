@@ -28,8 +28,8 @@ namespace {
 
 constexpr quorel::log::Logger LOG { "sys::crash::crash_reporter" };
 constexpr auto HEARTBEAT_INTERVAL = std::chrono::milliseconds(2500);
-constexpr auto CONNECT_RETRY = std::chrono::milliseconds(50);
-constexpr auto CONNECT_LIMIT = std::chrono::seconds(3);
+// The descriptor number of the child's end of the socket, in the child.
+constexpr int INHERITED_FD = 3;
 constexpr int ACK_WAIT_MS = 5000;
 constexpr int HANDLED_SIGNALS[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS };
 
@@ -126,17 +126,6 @@ void uninstall_handlers()
         ::signal(signal, SIG_DFL);
 }
 
-std::filesystem::path socket_path()
-{
-    std::error_code ec;
-    auto dir = std::filesystem::temp_directory_path(ec);
-    auto path = (ec ? std::filesystem::path("/tmp") : dir) / ("temp-socket-" + new_uuid());
-    // A local socket address holds at most 107 bytes.
-    if (path.native().size() >= sizeof(sockaddr_un::sun_path))
-        path = std::filesystem::path("/tmp") / ("temp-socket-" + new_uuid());
-    return path;
-}
-
 quorel::Result<std::filesystem::path> own_executable()
 {
     std::error_code ec;
@@ -198,36 +187,41 @@ quorel::Result<std::unique_ptr<CrashReporter>> CrashReporter::start(ErrorReporte
     return start_with(client, executable);
 }
 
+quorel::Result<std::unique_ptr<CrashReporter>> CrashReporter::start(ErrorReporter& client, std::string_view helper)
+{
+    QUOREL_TRY(auto executable, own_executable());
+    auto beside = executable.parent_path() / helper;
+    if (!helper.empty() && ::access(beside.c_str(), X_OK) == 0)
+        return start_with(client, beside);
+    return start_with(client, executable);
+}
+
 quorel::Result<std::unique_ptr<CrashReporter>> CrashReporter::start_with(ErrorReporter& client, std::filesystem::path const& executable)
 {
-    auto path = socket_path();
-    std::string argument = fmt::format("{}={}", protocol::SERVER_ARGUMENT, path.string());
+    // A connected pair: the child inherits one end, so this process never waits for the child to
+    // come up. What is sent before the child reads waits in the socket.
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return quorel::make_error(fmt::format("failed to create a socket: {}", std::strerror(errno)));
+    std::unique_ptr<CrashReporter> reporter(new CrashReporter);
+    reporter->m_socket = ends[0];
+    // The child's end gets a fixed number in the child, without close-on-exec.
+    int const child_fd = ends[1] == INHERITED_FD ? INHERITED_FD + 1 : INHERITED_FD;
+    std::string argument = fmt::format("{}=fd:{}", protocol::SERVER_ARGUMENT, child_fd);
     std::string program = executable.string();
     char* argv[] = { program.data(), argument.data(), nullptr };
 
-    std::unique_ptr<CrashReporter> reporter(new CrashReporter);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], child_fd);
     pid_t child = -1;
-    if (int rc = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ); rc != 0)
+    int rc = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (rc != 0)
         return quorel::make_error(fmt::format("failed to start the crash reporter: {}", std::strerror(rc)));
     reporter->m_child = child;
-
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return quorel::make_error(fmt::format("failed to create a socket: {}", std::strerror(errno)));
-    reporter->m_socket = fd;
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-
-    auto const deadline = std::chrono::steady_clock::now() + CONNECT_LIMIT;
-    for (;;) {
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            break;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return quorel::make_error("the crash reporter did not answer within 3 seconds");
-        // The child binds its socket shortly after it starts; this is the retry interval.
-        std::this_thread::sleep_for(CONNECT_RETRY);
-    }
+    int const fd = ends[0];
 
     protocol::Hello hello;
     hello.pid = ::getpid();

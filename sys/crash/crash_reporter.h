@@ -1,7 +1,9 @@
 #pragma once
 
 // Crash capture in a child process. The process starts its own executable again with the single
-// argument "--crash-reporter-server=SOCKET"; that child waits on the socket, and when the
+// argument "--crash-reporter-server=fd:N" (its end of a connected socket pair, inherited as
+// descriptor N) or "--crash-reporter-server=PATH" (a socket it serves and the parent connects
+// to); that child waits on the socket, and when the
 // process crashes it writes a minidump of it and sends it as an event attachment to the
 // error-report service. The child ends when the process disconnects or stays silent for 5 s.
 //
@@ -34,9 +36,13 @@ quorel::Result<std::filesystem::path> crash_folder();
 
 class CrashReporter {
 public:
-    // Starts the child (this program's executable), connects to it (every 50 ms for at most
-    // 3 s) and installs the crash handlers. The child's pid is kept for tests.
+    // Starts the child (this program's executable) on a socket pair and installs the crash
+    // handlers at once, without waiting for the child to come up. The child's pid is kept for
+    // tests.
     static quorel::Result<std::unique_ptr<CrashReporter>> start(ErrorReporter&);
+    // As start, with the executable `helper` that lies next to this program's executable when
+    // there is one (a small program that serves only the crash reporter).
+    static quorel::Result<std::unique_ptr<CrashReporter>> start(ErrorReporter&, std::string_view helper);
     // As start, with another executable standing in for this program (tests).
     static quorel::Result<std::unique_ptr<CrashReporter>> start_with(ErrorReporter&, std::filesystem::path const& executable);
 

@@ -6,6 +6,8 @@
 #include <sys/crash/minidump.h>
 
 #include <cerrno>
+#include <charconv>
+#include <fcntl.h>
 #include <csignal>
 #include <cstring>
 #include <fmt/format.h>
@@ -128,22 +130,15 @@ void report(ErrorReporter& client, CrashInfo const& crash, std::string const& re
     }
 }
 
-int serve(std::string const& socket_name, ReporterOptions options)
+
+enum class Accepted { Parent, Never, Unusable };
+
+// The parent connects to a socket we serve under this name.
+Accepted accept_parent(std::string const& socket_name, Fd& connection)
 {
-    // A terminal's interrupt reaches the whole process group; the parent decides when we end.
-    ::signal(SIGINT, SIG_IGN);
-    ::signal(SIGPIPE, SIG_IGN);
-
-    options.track_session = false; // the parent's run owns the session
-    auto client = ErrorReporter::create(options);
-    if (!client) {
-        LOG.error("Crash reporter cannot report: {}", client.error().message);
-        return 1;
-    }
-
     if (socket_name.empty() || socket_name.size() >= sizeof(sockaddr_un::sun_path)) {
         LOG.error("Crash reporter: unusable socket name");
-        return 1;
+        return Accepted::Unusable;
     }
     Fd listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     sockaddr_un address {};
@@ -155,27 +150,30 @@ int serve(std::string const& socket_name, ReporterOptions options)
     ::umask(previous);
     if (bound != 0 || ::listen(listener.fd, 1) != 0) {
         LOG.error("Crash reporter cannot serve {}: {}", quorel::log::debug_string(socket_name), std::strerror(errno));
-        return 1;
+        return Accepted::Unusable;
     }
     struct Unlink {
         std::string path;
         ~Unlink() { ::unlink(path.c_str()); }
     } unlink_socket { socket_name };
 
-    Fd connection;
     for (;;) {
         if (wait_readable(listener.fd, SILENCE_LIMIT_MS) != Wait::Ready)
-            return 0; // the parent never came
+            return Accepted::Never; // the parent never came
         int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
         if (peer_is_parent(fd)) {
             connection.fd = fd;
-            break;
+            return Accepted::Parent;
         }
         ::close(fd); // only the process that started us may use this socket
     }
+}
 
+// Reads the parent's messages until it disconnects, goes silent or crashes (then reports).
+int serve_parent(ErrorReporter& client, Fd& connection)
+{
     protocol::Hello hello;
     std::vector<std::uint8_t> buffer(sizeof(protocol::StackChunk) + protocol::STACK_CHUNK_BYTES);
     CrashInfo crash;
@@ -242,11 +240,45 @@ int serve(std::string const& socket_name, ReporterOptions options)
             crash.maps = read_text_file(fmt::format("/proc/{}/maps", crash.pid));
             char ack = 'A';
             (void)::send(connection.fd, &ack, 1, MSG_NOSIGNAL);
-            report(*client.value(), crash, reason, hello.session_id);
+            report(client, crash, reason, hello.session_id);
             return 0;
         }
         }
     }
+}
+
+int serve(std::string const& socket_name, ReporterOptions options)
+{
+    // A terminal's interrupt reaches the whole process group; the parent decides when we end.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    options.track_session = false; // the parent's run owns the session
+    auto client = ErrorReporter::create(options);
+    if (!client) {
+        LOG.error("Crash reporter cannot report: {}", client.error().message);
+        return 1;
+    }
+
+    Fd connection;
+    if (socket_name.starts_with("fd:")) {
+        // The parent's socket pair: our end is inherited under this number.
+        int fd = -1;
+        auto digits = std::string_view(socket_name).substr(3);
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), fd).ec != std::errc {} || fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
+            LOG.error("Crash reporter: no inherited socket");
+            return 1;
+        }
+        // The pair was made by the process that started us; if that is no longer our parent,
+        // it ended before we came up: nothing to serve.
+        if (!peer_is_parent(fd))
+            return 0;
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        connection.fd = fd;
+    } else if (auto accepted = accept_parent(socket_name, connection); accepted != Accepted::Parent) {
+        return accepted == Accepted::Never ? 0 : 1;
+    }
+    return serve_parent(*client.value(), connection);
 }
 
 } // namespace

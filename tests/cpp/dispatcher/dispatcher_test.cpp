@@ -167,6 +167,13 @@ TEST_F(DispatcherTest, TableHoldsTheFortyFourCommandsOnce)
         EXPECT_LE(c.name.size(), 33u) << c.name;
         bool const async = c.name == "write_file" || c.name == "upload_multipart";
         EXPECT_EQ(c.runs == dispatcher::Runs::Async, async) << c.name;
+        // What waits on the sound server, a store or the keychain never runs on the main loop.
+        bool const waits = c.name.find("recording") != std::string_view::npos || c.name.find("audio") != std::string_view::npos
+            || c.name.find("transcription") != std::string_view::npos || c.name.find("text_style") != std::string_view::npos
+            || c.name.starts_with("secure_store");
+        if (waits && c.name != "finish_transcription") {
+            EXPECT_EQ(c.runs, dispatcher::Runs::Ordered) << c.name;
+        }
     }
 }
 
@@ -394,6 +401,77 @@ TEST(Wiring, StalledUploadsDelayNoFileWrite)
         EXPECT_FALSE(answer.ok);
     }
     dispatcher::owners() = saved;
+}
+
+} // namespace
+
+namespace {
+
+// The recording commands run on one worker lane: a start that waits on the sound server holds
+// neither the caller (the main loop) nor the order of the pause and stop sent after it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open { false };
+    std::vector<std::string> ran;
+};
+Gate* gate = nullptr;
+
+void note(std::string what)
+{
+    std::lock_guard lock(gate->mutex);
+    gate->ran.push_back(std::move(what));
+}
+
+TEST_F(DispatcherTest, RecordingCommandsRunInOrderOffTheCaller)
+{
+    Gate g;
+    gate = &g;
+    auto& o = dispatcher::owners();
+    o.start_recording = [](shell::AppHandle&, std::string, std::optional<bool>, std::optional<bool>) -> quorel::Result<void> {
+        std::unique_lock lock(gate->mutex);
+        gate->cv.wait(lock, [] { return gate->open; });
+        gate->ran.push_back("start");
+        return {};
+    };
+    o.pause_recording = [](shell::AppHandle&) -> quorel::Result<void> {
+        note("pause");
+        return {};
+    };
+    o.stop_recording = [](shell::AppHandle&, bool) -> quorel::Result<std::string> {
+        note("stop");
+        return std::string("/rec/a.wav");
+    };
+
+    std::vector<std::pair<char const*, char const*>> sent { { "start_recording", R"({"sessionId":"s","recordSystemAudio":true})" },
+        { "pause_recording", "{}" }, { "stop_recording", R"({"discard":false})" } };
+    std::vector<std::unique_ptr<Call>> calls;
+    for (auto [name, payload] : sent) {
+        calls.push_back(std::make_unique<Call>());
+        auto call = calls.back()->make(name, Json::parse(payload), app);
+        ASSERT_TRUE(dispatch_command(call)) << name;
+    }
+    {
+        std::lock_guard lock(g.mutex);
+        EXPECT_TRUE(g.ran.empty()) << "nothing may overtake the waiting start";
+        g.open = true;
+    }
+    g.cv.notify_all();
+    for (auto& c : calls)
+        EXPECT_TRUE(c->wait().ok);
+    EXPECT_EQ(g.ran, (std::vector<std::string> { "start", "pause", "stop" }));
+    EXPECT_EQ(calls.back()->wait().value, json("/rec/a.wav"));
+    gate = nullptr;
+}
+
+TEST_F(DispatcherTest, SerialisedAnswerReachesThePageAsItsValue)
+{
+    dispatcher::owners().get_transcriptions = [](shell::AppHandle&, std::string org) -> quorel::Result<shell::JsonText> {
+        return shell::JsonText { R"([{"timestamp":"t","text":")" + org + R"("}])" };
+    };
+    auto answer = run("get_transcriptions", Json::object({ { "organizationId", "o1" } }));
+    ASSERT_TRUE(answer.ok);
+    EXPECT_EQ(answer.value, json::parse(R"([{"timestamp":"t","text":"o1"}])"));
 }
 
 } // namespace

@@ -84,8 +84,42 @@ TEST(Bridge, FacilityCommandsSplitIntoNameAndCommand)
         EXPECT_FALSE(shell::split_plugin_command(cmd)) << cmd;
 }
 
+TEST(Bridge, LongByteArraysTravelAsBase64)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 32; ++i)
+        bytes.insert(bytes.end(), { 0xff, 0xff, 0xff });
+    auto compact = shell::event_script("stream_audio", bytes);
+    ASSERT_TRUE(compact.ok());
+    EXPECT_EQ(*compact, "window.__QUOREL__&&__QUOREL__.dispatchBytes(\"stream_audio\",\"" + std::string(128, '/') + "\")");
+
+    // Anything else keeps its JSON form: short arrays, values outside a byte, other numbers.
+    auto big = nlohmann::json(bytes);
+    big[5] = 256;
+    auto negative = nlohmann::json(bytes);
+    negative[0] = -1;
+    auto fraction = nlohmann::json(bytes);
+    fraction[0] = 1.5;
+    for (auto const& payload : { nlohmann::json(std::vector<std::uint8_t>(8, 1)), big, negative, fraction }) {
+        auto script = shell::event_script("e", payload);
+        ASSERT_TRUE(script.ok());
+        EXPECT_EQ(*script, "window.__QUOREL__&&__QUOREL__.dispatch(\"e\"," + payload.dump() + ")");
+    }
+}
+
+TEST(Bridge, ListenedEventsAreAListOfNames)
+{
+    using Json = nlohmann::ordered_json;
+    EXPECT_EQ(shell::listened_events(Json::parse(R"({"events":["a","stream_audio"]})")), (std::vector<std::string> { "a", "stream_audio" }));
+    EXPECT_EQ(shell::listened_events(Json::parse(R"({"events":[]})")), std::vector<std::string> {});
+    for (auto text : { R"({"events":"a"})", R"({"events":[1]})", R"({})", R"([])" })
+        EXPECT_FALSE(shell::listened_events(Json::parse(text))) << text;
+    EXPECT_FALSE(shell::listened_events(shell::Bytes { 1 }));
+}
+
 TEST(Bridge, RepliesAndScriptsAreJsonEncoded)
 {
+    EXPECT_EQ(shell::reply_text(shell::JsonText { R"([{"a":1}])" }), R"({"ok":[{"a":1}]})");
     EXPECT_EQ(shell::reply_text(true, false), R"({"ok":false})");
     EXPECT_EQ(shell::reply_text(false, "command x not found"), R"({"err":"command x not found"})");
     // Text that is not UTF-8 (a file name from disk) is replaced, never fatal.

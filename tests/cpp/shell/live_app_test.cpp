@@ -54,6 +54,20 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
   await until(() => ticks.length >= 200);
   seen.ticksInOrder = ticks.length === 200 && ticks.every((t, i) => t === i);
 
+  // A byte array crosses compactly and reaches the listener as the same array of numbers; after
+  // its last listener left, listening again brings the events back.
+  const chunks = [];
+  const chunkListener = bridge.listen("chunk", (e) => chunks.push(e.payload));
+  await bridge.invoke("chunk");
+  await until(() => chunks.length >= 1);
+  seen.chunk = chunks[0];
+  bridge.unlisten("chunk", chunkListener);
+  const again = [];
+  bridge.listen("chunk", (e) => again.push(e.payload));
+  await bridge.invoke("chunk");
+  await until(() => again.length >= 1);
+  seen.chunkAgain = again.length === 1 && chunks.length === 1;
+
   const response = await fetch("files://localhost/big.bin");
   const body = new Uint8Array(await response.arrayBuffer());
   seen.file = { status: response.status, type: response.headers.get("content-type"), length: body.length, last: body[body.length - 1] };
@@ -147,6 +161,15 @@ bool g_returned = false;
 
 void check_report(nlohmann::ordered_json const& seen);
 
+// An audio-sized byte array: every value once, then 3,000 more.
+std::vector<std::uint8_t> chunk_bytes()
+{
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 3256; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(i * 7));
+    return bytes;
+}
+
 void check_when_complete()
 {
     if (g_report && g_navigation_refused && g_returned)
@@ -166,6 +189,8 @@ void check_report(nlohmann::ordered_json const& seen)
       "channelAnswer": {"ok": "sent"},
       "ticksAnswer": {"ok": null},
       "ticksInOrder": true,
+      "chunk": null,
+      "chunkAgain": true,
       "file": {"status": 200, "type": "application/octet-stream", "length": 3000000, "last": 7},
       "missingFile": 404,
       "origin": "app://localhost/",
@@ -175,6 +200,7 @@ void check_report(nlohmann::ordered_json const& seen)
       "microphoneState": "granted",
       "location": "denied"
     })");
+    expected["chunk"] = chunk_bytes();
     nlohmann::json actual(seen);
     auto channel = actual["channel"];
     actual.erase("channel");
@@ -256,6 +282,11 @@ void check_report(nlohmann::ordered_json const& seen)
                     finish(false, "after about:blank the window showed " + href.dump());
                 g_returned = true;
                 check_when_complete();
+            } else if (call.command == "chunk") {
+                std::thread([app = call.app, responder = std::move(call.responder)]() mutable {
+                    (void)app->emit("chunk", chunk_bytes());
+                    responder.resolve(nullptr);
+                }).detach();
             } else if (call.command == "report") {
                 call.responder.resolve(nullptr);
                 if (args->contains("failure"))

@@ -1,0 +1,261 @@
+// Runs Quorel's real start path (bench_quorel_app) side by side with the floor (bench_bare_webview,
+// a bare GTK3 + WebKitGTK window loading one page from a custom scheme), interleaved, and prints
+// min / median / max of each and their ratio:
+//   start-up until the settings page has rendered
+//   idle CPU and wake-ups of the whole process tree (signed out, both windows up), and its PSS
+//   CPU of the whole process tree per second of recorded audio
+//   get_transcriptions of 10,000 records through the bridge, and the main-loop stall of every command
+//
+//   node bench/shell/perf.mjs QUOREL_APP BARE_WEBVIEW [RUNS]
+// Run inside scripts/with-desktop. CPU and wake-ups are read from /proc/<pid>/task/*/schedstat
+// (time on a CPU, and the number of times each thread was put on one).
+
+import { spawn } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
+
+const [quorelApp, bareWebview, runsArg] = process.argv.slice(2);
+const RUNS = Number(runsArg ?? 15);
+const IDLE_RUNS = Math.max(3, Math.round(RUNS / 3));
+const IDLE_SECONDS = Number(process.env.IDLE_SECONDS ?? 10);
+const SETTLE_MS = 4000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const read = (path) => {
+  try {
+    return readFileSync(path, "utf8");
+  } catch {
+    return "";
+  }
+};
+
+function children() {
+  const map = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = read(`/proc/${name}/stat`);
+    const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (!map.has(ppid)) map.set(ppid, []);
+    map.get(ppid).push(Number(name));
+  }
+  return map;
+}
+
+function tree(root) {
+  const map = children();
+  const out = [];
+  const queue = [root];
+  while (queue.length) {
+    const pid = queue.shift();
+    out.push(pid);
+    queue.push(...(map.get(pid) ?? []));
+  }
+  return out;
+}
+
+// Time on a CPU (ns) and times scheduled, summed over every thread of every process of the tree;
+// `threads` keeps each thread's own figures ("process/thread" names) to show where they go.
+function usage(root) {
+  let cpuNs = 0;
+  let wakeups = 0;
+  const threads = new Map();
+  for (const pid of tree(root)) {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    const process = read(`/proc/${pid}/comm`).trim();
+    for (const tid of tasks) {
+      const fields = read(`/proc/${pid}/task/${tid}/schedstat`).trim().split(" ");
+      if (fields.length < 3) continue;
+      cpuNs += Number(fields[0]);
+      wakeups += Number(fields[2]);
+      threads.set(tid, { name: `${process}/${read(`/proc/${pid}/task/${tid}/comm`).trim()}`, cpuNs: Number(fields[0]), wakeups: Number(fields[2]) });
+    }
+  }
+  return { cpuNs, wakeups, threads };
+}
+
+// The threads that woke most between two readings.
+function busiest(before, after, seconds) {
+  const rows = [];
+  for (const [tid, a] of after.threads) {
+    const b = before.threads.get(tid) ?? { cpuNs: 0, wakeups: 0 };
+    rows.push({ name: a.name, wakeups: (a.wakeups - b.wakeups) / seconds, cpuMs: (a.cpuNs - b.cpuNs) / 1e6 / seconds });
+  }
+  rows.sort((x, y) => y.wakeups - x.wakeups);
+  return rows.slice(0, 6).map((r) => `${r.name} ${r.wakeups.toFixed(1)}/s ${r.cpuMs.toFixed(2)} ms/s`).join("; ");
+}
+
+function pssMb(root) {
+  let kb = 0;
+  for (const pid of tree(root)) {
+    const match = read(`/proc/${pid}/smaps_rollup`).match(/^Pss:\s+(\d+) kB/m);
+    if (match) kb += Number(match[1]);
+  }
+  return kb / 1024;
+}
+
+function commandNames(root) {
+  return tree(root).map((pid) => read(`/proc/${pid}/comm`).trim());
+}
+
+// Starts a program; `lines` yields its standard output line by line.
+function start(program, mode, extraEnv = {}) {
+  const started = performance.now();
+  const child = spawn(program, [], { env: { ...process.env, QUOREL_BENCH: mode, ...extraEnv }, stdio: ["ignore", "pipe", "pipe"], detached: true });
+  const waiting = [];
+  const seen = [];
+  let buffered = "";
+  child.stdout.on("data", (data) => {
+    buffered += data;
+    let at;
+    while ((at = buffered.indexOf("\n")) >= 0) {
+      const line = buffered.slice(0, at);
+      buffered = buffered.slice(at + 1);
+      seen.push({ line, at: performance.now() });
+      for (const w of [...waiting]) if (w.test(line)) w.resolve({ line, at: performance.now() });
+    }
+  });
+  child.stderr.on("data", () => {});
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  return {
+    child,
+    started,
+    exited,
+    seen,
+    until(test, timeoutMs = 60000) {
+      const found = seen.find((s) => test(s.line));
+      if (found) return Promise.resolve(found);
+      return new Promise((resolve, reject) => {
+        const entry = { test, resolve };
+        waiting.push(entry);
+        const timer = setTimeout(() => reject(new Error(`${program} (${mode}) printed no matching line within ${timeoutMs} ms`)), timeoutMs);
+        entry.resolve = (value) => {
+          clearTimeout(timer);
+          waiting.splice(waiting.indexOf(entry), 1);
+          resolve(value);
+        };
+      });
+    },
+    async stop() {
+      const pids = tree(child.pid);
+      for (const pid of pids.reverse()) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {}
+      }
+      await exited;
+      // The web processes and the crash reporter go with their parent; wait until none is left.
+      for (let i = 0; i < 200 && pids.some((pid) => read(`/proc/${pid}/stat`) !== ""); i++) await sleep(25);
+    },
+  };
+}
+
+const summary = (values) => {
+  const v = [...values].sort((a, b) => a - b);
+  return { min: v[0], median: v[Math.floor(v.length / 2)], max: v[v.length - 1] };
+};
+const fmt = (s, digits = 1) => `min ${s.min.toFixed(digits)}, median ${s.median.toFixed(digits)}, max ${s.max.toFixed(digits)}`;
+const line = (what, unit, q, f, target, digits = 1) => {
+  const qs = summary(q);
+  const fs = summary(f);
+  console.log(`${what}\n  Quorel: ${fmt(qs, digits)} ${unit}\n  floor:  ${fmt(fs, digits)} ${unit}\n  ratio of medians ${(qs.median / fs.median).toFixed(2)}${target ? ` (target: ${target})` : ""}`);
+};
+
+async function startupOnce(program) {
+  const run = start(program, "startup");
+  const ready = await run.until((l) => l === "ready");
+  await run.stop();
+  return ready.at - run.started;
+}
+
+async function idleOnce(program) {
+  const run = start(program, "idle");
+  await run.until((l) => l === "ready");
+  await sleep(SETTLE_MS);
+  const before = usage(run.child.pid);
+  await sleep(IDLE_SECONDS * 1000);
+  const after = usage(run.child.pid);
+  const pss = pssMb(run.child.pid);
+  const names = commandNames(run.child.pid);
+  await run.stop();
+  return {
+    cpuPercent: ((after.cpuNs - before.cpuNs) / 1e9 / IDLE_SECONDS) * 100,
+    wakeupsPerSecond: (after.wakeups - before.wakeups) / IDLE_SECONDS,
+    pss,
+    names,
+    busiest: busiest(before, after, IDLE_SECONDS),
+  };
+}
+
+async function recordOnce(seconds) {
+  const run = start(quorelApp, "record", { RECORD_SECONDS: String(seconds) });
+  await run.until((l) => l === "mark start", 60000);
+  const before = usage(run.child.pid);
+  const t0 = performance.now();
+  await run.until((l) => l === "mark end", seconds * 1000 + 30000);
+  const after = usage(run.child.pid);
+  const t1 = performance.now();
+  const chunks = await run.until((l) => l.startsWith("chunks received"), 30000);
+  await run.stop();
+  return { msPerSecond: (after.cpuNs - before.cpuNs) / 1e6 / ((t1 - t0) / 1000), chunks: chunks.line };
+}
+
+async function floorIdleCpuMsPerSecond(seconds) {
+  const run = start(bareWebview, "idle");
+  await run.until((l) => l === "ready");
+  await sleep(1000);
+  const before = usage(run.child.pid);
+  await sleep(seconds * 1000);
+  const after = usage(run.child.pid);
+  await run.stop();
+  return (after.cpuNs - before.cpuNs) / 1e6 / seconds;
+}
+
+async function printed(mode) {
+  const run = start(quorelApp, mode);
+  await run.exited;
+  for (const s of run.seen) if (s.line !== "ready") console.log(s.line);
+}
+
+// One unmeasured start of each fills the disk caches both depend on.
+await startupOnce(quorelApp);
+await startupOnce(bareWebview);
+
+const startQ = [];
+const startF = [];
+for (let i = 0; i < RUNS; i++) {
+  startQ.push(await startupOnce(quorelApp));
+  startF.push(await startupOnce(bareWebview));
+}
+line(`start-up to the settings page rendered, ${RUNS} runs`, "ms", startQ, startF, "<= 1.3", 0);
+
+const idleQ = [];
+const idleF = [];
+for (let i = 0; i < IDLE_RUNS; i++) {
+  idleQ.push(await idleOnce(quorelApp));
+  idleF.push(await idleOnce(bareWebview));
+}
+line(`idle CPU over ${IDLE_SECONDS} s, signed out, both windows up, whole process tree, ${IDLE_RUNS} runs`, "% of a core",
+  idleQ.map((r) => r.cpuPercent), idleF.map((r) => r.cpuPercent), "Quorel < 1 %", 2);
+line("idle wake-ups (threads put on a CPU)", "per s", idleQ.map((r) => r.wakeupsPerSecond), idleF.map((r) => r.wakeupsPerSecond), "Quorel < 20 per s");
+line("whole-tree PSS, idle", "MB", idleQ.map((r) => r.pss), idleF.map((r) => r.pss), "<= 1.6");
+console.log(`  Quorel's processes: ${idleQ[0].names.join(", ")}; the floor's: ${idleF[0].names.join(", ")}`);
+console.log(`  Quorel's busiest threads: ${idleQ[0].busiest}`);
+console.log(`  the floor's busiest threads: ${idleF[0].busiest}`);
+
+const RECORD = Number(process.env.RECORD_SECONDS ?? 10);
+const recQ = [];
+const recF = [];
+for (let i = 0; i < IDLE_RUNS; i++) {
+  recQ.push(await recordOnce(RECORD));
+  recF.push(await floorIdleCpuMsPerSecond(RECORD));
+}
+line(`CPU while recording ${RECORD} s from the microphone, all processes, ${IDLE_RUNS} runs (floor: the bare window idle)`,
+  "ms per s of audio", recQ.map((r) => r.msPerSecond), recF, "Quorel < 10 ms/s");
+console.log(`  ${recQ[0].chunks}`);
+
+await printed("history");
+await printed("stall");
