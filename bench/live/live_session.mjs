@@ -113,7 +113,7 @@ try {
   };
   players.push(loop());
   await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
-  await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"]').length > 0;`), { timeoutMs: 30000 });
+  await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
   const recording = await measure(pid, seconds * 1000);
   looping = false;
   await session.execute(`document.querySelector('[aria-label="Pause recording"]').click(); return true;`);

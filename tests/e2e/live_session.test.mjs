@@ -55,7 +55,7 @@ const clickLabel = async (session, label) => {
 };
 const clickLink = (session, text) =>
   session.execute(`const a = [...document.querySelectorAll("a, button")].find((e) => e.innerText.trim() === arguments[0]); if (a) a.click(); return !!a;`, text);
-const liveText = (session) => session.execute(`return [...document.querySelectorAll('[data-testid="live-text"]')].map((e) => e.innerText).join(" ");`);
+const liveText = (session) => session.execute(`return [...document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]')].map((e) => e.innerText).join(" ");`);
 const pathname = (session) => session.execute("return window.location.pathname;");
 
 describe("live transcription, recovery and picked files", { concurrency: false }, () => {
@@ -125,7 +125,9 @@ describe("live transcription, recovery and picked files", { concurrency: false }
     await clickLabel(session, "Start recording");
     await waitFor("the recording state", async () => (await buttonState(session)) === "recording");
     const startedAt = Date.now();
-    await Promise.all([play(fx.speech), playOn("sysout", fx.tone)]);
+    // The system output first, then the speech: the final transcript is recognised from the mix.
+    await playOn("sysout", fx.tone);
+    await play(fx.speech);
     await waitFor("live text on the page", async () => /Hello/.test(await liveText(session)), { timeoutMs: 30_000 });
 
     await clickLabel(session, "Pause recording");
@@ -196,10 +198,11 @@ describe("live transcription, recovery and picked files", { concurrency: false }
     execFileSync("sox", [fx.speech, "-r", "16000", "-c", "1", "-b", "16", picked]);
     await clickLabel(fx.session, "Upload a file");
     const dialog = await waitFor("the file dialog", () => execFileSync("sh", ["-c", "xdotool search --name '^Choose an audio file$' || true"], { encoding: "utf8" }).trim().split("\n").filter(Boolean)[0]);
+    // Typed as a user would, through the X server's test extension into the focused dialog.
     execFileSync("xdotool", ["windowactivate", "--sync", dialog]);
-    execFileSync("xdotool", ["key", "--window", dialog, "ctrl+l"]);
-    execFileSync("xdotool", ["type", "--window", dialog, "--delay", "20", picked]);
-    execFileSync("xdotool", ["key", "--window", dialog, "Return"]);
+    execFileSync("xdotool", ["key", "ctrl+l"]);
+    execFileSync("xdotool", ["type", "--delay", "5", picked]);
+    execFileSync("xdotool", ["key", "Return"]);
     const path = await waitFor("the uploaded file's record page", async () => {
       const p = await pathname(fx.session);
       return /^\/transcription\/[0-9a-f-]+$/.test(p) ? p : null;
