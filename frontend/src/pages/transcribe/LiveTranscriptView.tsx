@@ -1,7 +1,6 @@
 // The running session's live text, kept scrolled to its newest line.
 import { Box, ScrollArea, SimpleGrid, Stack, Text } from "@mantine/core";
-import { useEffect, useMemo, useRef } from "react";
-import { LiveTranscriptList } from "../../components/transcript/LiveTranscriptList";
+import { useEffect, useRef } from "react";
 import { useRecording } from "../../services/recording/RecordingContext";
 import type { SessionType } from "../../services/recording/types";
 import { isTranslated, liveParagraphs, type LiveParagraph } from "./liveText";
@@ -37,7 +36,6 @@ export function LiveTranscriptView({ type }: { type: SessionType }) {
     if (v) v.scrollTop = v.scrollHeight;
   }, [finalTokens, nonFinalTokens]);
   const empty = recorderState === "paused" ? "Paused." : "Listening...";
-  const tokens = useMemo(() => [...finalTokens, ...nonFinalTokens], [finalTokens, nonFinalTokens]);
   return (
     <ScrollArea h="100%" viewportRef={viewport}>
       {type === "translation" ? (
@@ -45,10 +43,8 @@ export function LiveTranscriptView({ type }: { type: SessionType }) {
           <Paragraphs paragraphs={liveParagraphs(finalTokens, nonFinalTokens, (t) => !isTranslated(t))} empty={empty} />
           <Paragraphs paragraphs={liveParagraphs(finalTokens, nonFinalTokens, isTranslated)} empty="" />
         </SimpleGrid>
-      ) : tokens.length ? (
-        <LiveTranscriptList tokens={tokens} scrollRef={viewport} />
       ) : (
-        <Text c="dimmed">{empty}</Text>
+        <Paragraphs paragraphs={liveParagraphs(finalTokens, nonFinalTokens)} empty={empty} />
       )}
     </ScrollArea>
   );
