@@ -85,13 +85,8 @@ shell::Context inner()
     context.windows = { settings_window(), overlay_window() };
     context.assets = &embedded_assets();
     context.window_icon_rgba = embedded_window_icon();
-    std::vector<std::string> page_connections { quorel::build::BACKEND_URL, quorel::build::REGIONAL_BACKEND_URL,
-        quorel::build::RECOGNITION_URL, quorel::build::ANALYTICS_HOST };
-    // The back end's key answer may name the recognition address; the local stand-ins listen on
-    // whatever loopback port they were given, so a local build lets the page reach any of them.
-    if (!quorel::build::RELEASE_BUILD)
-        page_connections.emplace_back("ws://127.0.0.1:*");
-    context.content_security_policy = content_security_policy(page_connections);
+    context.content_security_policy = content_security_policy({ quorel::build::BACKEND_URL, quorel::build::REGIONAL_BACKEND_URL,
+        quorel::build::RECOGNITION_URL, quorel::build::ANALYTICS_HOST });
     context.plugin_settings = {
         { "updater",
             {

@@ -7,6 +7,7 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "n
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { startBackend } from "../../fakes/backend/server.mjs";
+import { DEFAULT_PORT as RECOGNITION_PORT, startRecognitionStandIn } from "../../fakes/recognition/server.mjs";
 import { waitFor } from "./wait.mjs";
 
 export const SESSION_KEYS = ["auth_access_token", "auth_refresh_token", "auth_expires_at", "selected_organization_id", "user_id"];
@@ -30,6 +31,13 @@ export async function startBackendOnBuildPorts(options = {}) {
     { timeoutMs: 120000, intervalMs: 250 },
   );
   return startBackend({ ...options, ports: BACKEND_PORTS });
+}
+
+// Starts the recognition stand-in on the build's port (the only one the pages may connect to),
+// once another run on this machine has let it go.
+export async function startRecognitionOnBuildPort(options = {}) {
+  await waitFor("the recognition port to be free", () => portFree(RECOGNITION_PORT), { timeoutMs: 120000, intervalMs: 250 });
+  return startRecognitionStandIn({ ...options, port: RECOGNITION_PORT });
 }
 
 // A browser that only writes down what it is asked to open; answers the URLs opened so far.

@@ -3,9 +3,8 @@
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { startRecognitionStandIn } from "../../fakes/recognition/server.mjs";
 import { privateHome } from "./env.mjs";
-import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts } from "./session.mjs";
+import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts, startRecognitionOnBuildPort } from "./session.mjs";
 import { TextTarget, buildTextTarget } from "./textTarget.mjs";
 import { startSession } from "./webdriver.mjs";
 import { waitFor } from "./wait.mjs";
@@ -101,8 +100,8 @@ export async function setSetting(session, organizationId, key, value) {
   if (!answer.ok) throw new Error(`setting ${key}: ${answer.err}`);
 }
 
-// Everything a dictation needs, started in order: both stand-ins (recognition on a free port,
-// handed out by the back end with each key), a private home whose user has been through the
+// Everything a dictation needs, started in order: both stand-ins (recognition on the build's
+// port, which the pages' content policy allows, handed out by the back end with each key), a private home whose user has been through the
 // first-run introductions (unless `newUser`), the program signed in through the browser and the deep link, speech
 // made with espeak-ng, and the text target focused. `stop` ends all of it, partial starts too.
 // With `newUser`, the user has never used Quorel on this computer: no settings file, so the
@@ -119,7 +118,7 @@ export async function startVoiceTyping({ binary, speechText = "Please type this 
     fixture.home?.remove();
   };
   try {
-    fixture.recognition = await startRecognitionStandIn({ port: 0, mode: "scripted" });
+    fixture.recognition = await startRecognitionOnBuildPort({ mode: "scripted" });
     fixture.backend = await startBackendOnBuildPorts({ config: { recognitionUrl: fixture.recognition.url }, quiet: true });
     const home = (fixture.home = privateHome());
     const openedUrls = installRecordingBrowser(home);
