@@ -32,6 +32,10 @@ async function click(session, selector, text) {
 // `enter` presses Enter afterwards.
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 async function typeInto(session, selector, value, { enter = false } = {}) {
+  // A field may still be disabled (a dialog loading its choices) or fading in: wait until it can take keys.
+  await waitFor(`the field ${selector} to take input`, () =>
+    session.execute(`const input = document.querySelector(arguments[0]); return !!input && !input.disabled && input.getClientRects().length > 0;`, selector),
+  );
   const found = await waitFor(`the field ${selector}`, () => session.command("POST", "/element", { using: "css selector", value: selector }).catch(() => null));
   const id = found[ELEMENT];
   // Select what is there, so the typing replaces it.
