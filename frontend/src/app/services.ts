@@ -10,6 +10,7 @@ import { createDeepLinkHandler } from "../services/auth/deepLinks";
 import { logout } from "../services/auth/logout";
 import { startOAuthLogin } from "../services/auth/oauthFlow";
 import { fetchUserInfo, switchOrganization } from "../services/auth/session";
+import { initAutostart } from "../services/settings/autostart";
 import { getFromUserStore, saveToUserStore } from "../services/settings/stores";
 import { checkForUpdates } from "../services/updates/checkForUpdates";
 import { appStore } from "../state/store";
@@ -28,6 +29,7 @@ function RoutedProviders({ children }: { children: ReactNode }) {
 export const appServices: AppServices = {
   handleDeepLink: createDeepLinkHandler(appStore),
   checkForUpdates,
+  initAutostart,
   fetchUserInfo: () => fetchUserInfo(appStore),
   getFromUserStore,
   saveToUserStore,

@@ -1,6 +1,7 @@
-import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge } from "../platform/fakeBridge";
+import { setSelectedOrganizationId } from "../state/userStore";
 import { fakeNativeState } from "../test/fakeNativeState";
 import { renderWithApp } from "../test/renderWithApp";
 import { LanguageHintsPicker } from "./LanguageHintsPicker";
@@ -16,7 +17,8 @@ it("shows the chosen languages in list order, adds from the search and removes b
   vi.spyOn(console, "error").mockImplementation(() => {});
   const onChange = vi.fn();
   const onCountChange = vi.fn();
-  renderWithApp(<LanguageHintsPicker onChange={onChange} onCountChange={onCountChange} />);
+  const { store } = renderWithApp(<LanguageHintsPicker onChange={onChange} onCountChange={onCountChange} />);
+  act(() => void store.dispatch(setSelectedOrganizationId("o1")));
   await waitFor(() => expect(onCountChange).toHaveBeenCalledWith(2));
   // Shown in the order of the language list, not the stored order.
   expect(screen.getAllByRole("checkbox", { checked: true }).map((c) => c.closest("div")?.textContent)).toEqual(["French", "German"]);

@@ -1,13 +1,13 @@
 // The languages the user speaks (`languageHints`): chips, and a searchable chooser.
 import { Chip, Group, Modal, Paper, Stack, Text, Title } from "@mantine/core";
 import { IconPlus } from "@tabler/icons-react";
-import { useEffect, useState } from "react";
-import { useAppSelector } from "../app/hooks";
+import { useEffect, useRef, useState } from "react";
 import { useAnalytics } from "../hooks/useAnalytics";
-import { loadDesktopAppSettings, saveDesktopAppSettings } from "../services/settings/desktopAppSettings";
+import { useDesktopSettings } from "../hooks/useDesktopSettings";
 import { LANGUAGES } from "../services/settings/languages";
 import { AnalyticsEvent } from "../services/telemetry/analytics";
 import { SearchField } from "./SearchField";
+import { notifyError } from "./notifications";
 
 interface Props {
   onChange?: (hints: string[]) => void;
@@ -15,34 +15,32 @@ interface Props {
 }
 
 export function LanguageHintsPicker({ onChange, onCountChange }: Props) {
-  const organizationId = useAppSelector((s) => s.user.selectedOrganizationId);
+  const { settings, isLoaded, organizationId, save } = useDesktopSettings();
   const { capture } = useAnalytics();
-  const [hints, setHints] = useState<string[]>([]);
   const [opened, setOpened] = useState(false);
   const [query, setQuery] = useState("");
+  const hints = settings.languageHints;
 
+  // The count is reported once the organization's languages are read (again after a switch).
+  const counted = useRef<string | null>(null);
   useEffect(() => {
-    let live = true;
-    void loadDesktopAppSettings().then((settings) => {
-      if (!live) return;
-      const loaded = settings?.languageHints ?? [];
-      setHints(loaded);
-      onCountChange?.(loaded.length);
-    });
-    return () => {
-      live = false;
-    };
-    // Read again only when the organization changes.
-  }, [organizationId]);
+    if (!isLoaded || counted.current === organizationId) return;
+    counted.current = organizationId;
+    onCountChange?.(hints.length);
+  }, [isLoaded, organizationId, hints.length, onCountChange]);
 
-  const toggle = (code: string) => {
+  const toggle = async (code: string) => {
     const added = !hints.includes(code);
     const next = added ? [...hints, code] : hints.filter((c) => c !== code);
-    setHints(next);
-    void saveDesktopAppSettings({ languageHints: next });
-    if (added) capture(AnalyticsEvent.LANGUAGE_SELECT, { language: code });
     onChange?.(next);
     onCountChange?.(next.length);
+    if (!(await save({ languageHints: next }))) {
+      notifyError("Could not save the languages. Please try again.");
+      onChange?.(hints);
+      onCountChange?.(hints.length);
+      return;
+    }
+    if (added) capture(AnalyticsEvent.LANGUAGE_SELECT, { language: code });
   };
 
   const close = () => {
@@ -57,7 +55,7 @@ export function LanguageHintsPicker({ onChange, onCountChange }: Props) {
     <Paper radius="md" p="sm" bg="#F2F3F7">
       <Group gap="xs">
         {chosen.map((l) => (
-          <Chip key={l.code} checked onChange={() => toggle(l.code)}>
+          <Chip key={l.code} checked onChange={() => void toggle(l.code)}>
             {l.name}
           </Chip>
         ))}
@@ -74,7 +72,7 @@ export function LanguageHintsPicker({ onChange, onCountChange }: Props) {
           {matches.length ? (
             <Group gap="xs">
               {matches.map((l) => (
-                <Chip key={l.code} checked={hints.includes(l.code)} onChange={() => toggle(l.code)}>
+                <Chip key={l.code} checked={hints.includes(l.code)} onChange={() => void toggle(l.code)}>
                   {l.name}
                 </Chip>
               ))}

@@ -1,23 +1,12 @@
 // A banner asking for languages when the organization's settings name none.
 import { Alert, Button, Group, Text } from "@mantine/core";
-import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
-import { loadDesktopAppSettings } from "../services/settings/desktopAppSettings";
+import { useDesktopSettings } from "../hooks/useDesktopSettings";
 
 export function LanguagesBanner() {
   const navigate = useNavigate();
-  const [missing, setMissing] = useState(false);
-  useEffect(() => {
-    let live = true;
-    void loadDesktopAppSettings().then(
-      (settings) => live && setMissing(!settings || !settings.languageHints?.length),
-      () => live && setMissing(true),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  if (!missing) return null;
+  const { settings, isLoaded } = useDesktopSettings();
+  if (!isLoaded || settings.languageHints.length > 0) return null;
   return (
     <Alert variant="filled" color="primary" radius="md">
       <Group justify="space-between" wrap="nowrap">

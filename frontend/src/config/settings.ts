@@ -19,6 +19,8 @@ export const settings = {
   oauthClientId: setting(env.VITE_OAUTH_CLIENT_ID, "MobileApp"),
   /** Origin of the web application; the terms and privacy pages live there. */
   webAppUrl: setting(env.VITE_WEB_APP_URL, "http://127.0.0.1:47801"),
+  /** Invitation to the user community, opened from the settings page. */
+  communityInviteUrl: setting(env.VITE_COMMUNITY_INVITE_URL, "http://127.0.0.1:47801/community"),
   /** Origin of the real-time recognition service (ws: or wss:); a key answer may name another address. */
   recognitionUrl: setting(env.VITE_RECOGNITION_URL, "ws://127.0.0.1:47803"),
   /** Address shown on the crash screen. */

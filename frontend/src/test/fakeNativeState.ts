@@ -60,6 +60,8 @@ export function fakeNativeState(bridge: FakeBridge, initial: { organizationId?: 
     .answer("plugin:store|set", (p) => {
       const { rid, key, value } = p as { rid: number; key: string; value: unknown };
       file(rid).set(key, value);
+      // Like the shell, every change reaches the page as "store://change".
+      queueMicrotask(() => bridge.fire("store://change", { path: pathOfRid.get(rid), resourceId: rid, key, value, exists: true }));
       return null;
     })
     .answer("plugin:store|has", (p) => file((p as { rid: number }).rid).has((p as { key: string }).key))

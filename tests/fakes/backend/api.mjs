@@ -4,6 +4,7 @@
 import { randomUUID } from "node:crypto";
 import { issueKey } from "../recognition/keys.mjs";
 import { EXPORT_ROUTES } from "./export.mjs";
+import { EXTRACTION_ROUTES } from "./extraction.mjs";
 import { badRequest, json, noContent, notFound, ok } from "./http.mjs";
 import { transcriptionJobRoutes } from "./transcriptionJobs.mjs";
 
@@ -441,7 +442,7 @@ export const ROUTES = [
   declared("regional", "POST", "/api/v1/llm/suggest-transcription-name"),
   declared("regional", "POST", "/api/v1/llm/analyze-transcription/chat/completions"),
   declared("regional", "POST", "/api/v1/llm/style-text"),
-  declared("regional", "POST", "/api/v1/llm/extract-context/file"),
+  ...EXTRACTION_ROUTES,
   { origin: "regional", method: "POST", path: "/api/v1/webhook/transcription-finished/:versionId", auth: false, handle: () => ok({}) },
   { origin: "regional", method: "POST", path: "/api/v1/webhook/transcription-finished/:versionId/:chunkIndex", auth: false, handle: () => ok({}) },
   { origin: "regional", method: "GET", path: "/api/v1/public/share/transcriptions/:versionId", auth: false, handle: () => ok({}) },

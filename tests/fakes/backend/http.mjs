@@ -10,8 +10,8 @@ export function isLoopback(req) {
   return LOOPBACK.has(req.socket.remoteAddress ?? "");
 }
 
-/** Reads the whole request body as text (bodies here are small JSON or form texts). */
-export function readBody(req, limit = 5 * 1024 * 1024) {
+/** Reads the whole request body as text (or, with `bytes`, as the Buffer received). */
+export function readBody(req, limit = 5 * 1024 * 1024, bytes = false) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
@@ -24,7 +24,7 @@ export function readBody(req, limit = 5 * 1024 * 1024) {
       }
       chunks.push(chunk);
     });
-    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
+    req.on("end", () => resolve(bytes ? Buffer.concat(chunks) : Buffer.concat(chunks).toString("utf8")));
     req.on("error", reject);
   });
 }

@@ -144,7 +144,10 @@ export class FakeBackend {
     // Uploads are streamed to disk, never read whole.
     if (url.pathname.startsWith(STORAGE_PREFIX)) return this.storage.handle(req, res, url, this.config);
 
-    const text = await readBody(req);
+    // Bytes kept as they came for multipart uploads; everything else is text.
+    const rawBody = await readBody(req, 25 * 1024 * 1024, true);
+    req.rawBody = rawBody;
+    const text = rawBody.toString("utf8");
     const contentType = String(req.headers["content-type"] ?? "");
     const decoded = decodeBody(text, contentType);
     const entry = {
@@ -175,8 +178,9 @@ export class FakeBackend {
     if (url.pathname === "/o/authorize/" && method === "GET" && origin === "global") return this.auth.authorize(Object.fromEntries(url.searchParams));
     if (url.pathname === "/o/token/" && method === "POST" && origin === "global") return this.auth.token(decoded.value, contentType);
     // The web application's pages the sign-in screen links to.
-    if ((url.pathname === "/terms" || url.pathname === "/privacy") && method === "GET") {
-      const title = url.pathname === "/terms" ? "Terms and Conditions" : "Privacy Policy";
+    const PAGES = { "/terms": "Terms and Conditions", "/privacy": "Privacy Policy", "/help-center": "Help Center", "/community": "Community" };
+    if (Object.hasOwn(PAGES, url.pathname) && method === "GET") {
+      const title = PAGES[url.pathname];
       return { status: 200, headers: { "content-type": "text/html; charset=utf-8" }, raw: `<!doctype html><title>${title}</title><h1>${title}</h1><p>Local stand-in page.</p>` };
     }
 
@@ -194,7 +198,7 @@ export class FakeBackend {
         entry.user = user.id;
       }
       if (decoded.invalid) return json(400, { detail: "Malformed JSON body." });
-      return route.handle({ user, data: this.data, config: this.config, query: url.searchParams, params, body: decoded.value, origins: this.origins, jobs: this.jobs });
+      return route.handle({ user, data: this.data, config: this.config, query: url.searchParams, params, body: decoded.value, origins: this.origins, jobs: this.jobs, rawBody: req.rawBody, contentType });
     }
     return pathMatched ? json(405, { detail: "Method not allowed." }) : notFound();
   }

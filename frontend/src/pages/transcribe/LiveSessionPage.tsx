@@ -1,6 +1,7 @@
 // The frame of the Transcribe and Translate pages: the live text while a session runs, and the
 // record and upload buttons at the bottom.
 import { Box, Center, Group, Stack, Text, Title } from "@mantine/core";
+import { ExtraContextPanel } from "../../components/recording/ExtraContextPanel";
 import { RecordButton } from "../../components/recording/RecordButton";
 import { UploadFileButton } from "../../components/recording/UploadFileButton";
 import { useRecording } from "../../services/recording/RecordingContext";
@@ -27,6 +28,7 @@ export function LiveSessionPage({ type }: { type: SessionType }) {
           </Center>
         )}
       </Box>
+      {!isUploading && <ExtraContextPanel />}
       <Group justify="center" gap="lg">
         <RecordButton type={type} />
         {!isRecording && <UploadFileButton type={type} />}

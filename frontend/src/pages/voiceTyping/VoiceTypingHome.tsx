@@ -1,38 +1,22 @@
 // The index page: the shortcut, the style in use, and the dictation history.
 import { Alert, Button, Center, Group, Loader, Stack, Text, ThemeIcon, UnstyledButton } from "@mantine/core";
 import { IconLock } from "@tabler/icons-react";
-import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAppDispatch } from "../../app/hooks";
 import { FeatureIntro } from "../../components/FeatureIntro";
 import { LanguagesBanner } from "../../components/LanguagesBanner";
 import { ShortcutHintCard } from "../../components/ShortcutHintCard";
 import { StyleBadge } from "../../components/StyleBadge";
+import { useDesktopSettings } from "../../hooks/useDesktopSettings";
 import { useOnboarding } from "../../hooks/useOnboarding";
 import { useOrganizationRole } from "../../hooks/useOrganizationRole";
 import { usePermissions } from "../../hooks/usePermissions";
 import { useTextStyles } from "../../hooks/useTextStyles";
-import { loadDesktopAppSettings } from "../../services/settings/desktopAppSettings";
 import { saveToUserStore } from "../../services/settings/stores";
 import { setIsVoiceTypingOnboarding } from "../../state/userStore";
 import splash from "../../assets/onborading-voicetyping-splash.svg";
 import { DictationHistory } from "./DictationHistory";
 import { useDictationHistory } from "./useDictationHistory";
-
-function useSelectedStyleId(organizationId: string | null): string {
-  const [id, setId] = useState("plain");
-  useEffect(() => {
-    let live = true;
-    loadDesktopAppSettings().then(
-      (settings) => live && setId(settings?.textStyle || "plain"),
-      () => live && setId("plain"),
-    );
-    return () => {
-      live = false;
-    };
-  }, [organizationId]);
-  return id;
-}
 
 function StyleLine({ styleId }: { styleId: string }) {
   const navigate = useNavigate();
@@ -68,7 +52,8 @@ function AccessibilityBanner() {
 
 function Home() {
   const history = useDictationHistory();
-  const styleId = useSelectedStyleId(history.organizationId);
+  const { settings } = useDesktopSettings();
+  const styleId = settings.textStyle;
   return (
     <Stack p="lg" gap="md" style={{ overflowY: "auto", height: "100%" }}>
       {/* A long history scrolls the page; it never squeezes what stands above it. */}

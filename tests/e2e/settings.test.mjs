@@ -1,0 +1,111 @@
+// The settings page in the real program, as a signed-in user uses it: a text style created and
+// chosen there shapes the next dictation (the back-end stand-in's formatter shows the style's
+// prompt in the text it returns), and "Launch at Login" writes and removes the autostart entry
+// of the private home.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { requireDesktop } from "./lib/env.mjs";
+import { pageText } from "./lib/session.mjs";
+import { waitFor } from "./lib/wait.mjs";
+import { activeWindow, windowsNamed } from "./lib/x11.mjs";
+import { dictate, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
+
+// Clicks the first element matching `css` whose text or accessible label is `name`.
+async function click(session, css, name) {
+  const clicked = await session.execute(
+    `const [css, name] = arguments;
+     const el = [...document.querySelectorAll(css)].find((e) => e.getAttribute("aria-label") === name || e.innerText?.trim() === name);
+     if (el) el.click();
+     return !!el;`,
+    css,
+    name,
+  );
+  if (!clicked) throw new Error(`nothing to click: ${css} "${name}"`);
+}
+
+// Types into a field with real key events (the WebDriver element command), found by its label.
+async function type(session, label, text) {
+  const id = await session.execute(
+    `const label = [...document.querySelectorAll("label")].find((l) => l.innerText.trim() === arguments[0]);
+     const field = label ? document.getElementById(label.htmlFor) : document.querySelector('[aria-label="' + arguments[0] + '"]');
+     return field ? field.id || (field.id = "e2e-" + Math.random().toString(36).slice(2)) : null;`,
+    label,
+  );
+  if (!id) throw new Error(`no field "${label}"`);
+  const element = await session.command("POST", "/element", { using: "css selector", value: `#${id}` });
+  await session.command("POST", `/element/${Object.values(element)[0]}/value`, { text });
+}
+
+const showing = (session, text) => waitFor(`"${text}" on the page`, async () => (await pageText(session)).includes(text));
+
+async function openSettings(session, tab) {
+  await session.window("settings");
+  await click(session, "button", "Settings");
+  await showing(session, "Manage your settings and preferences");
+  await click(session, '[role="tab"]', tab);
+}
+
+describe("the settings page", { concurrency: false }, () => {
+  let fx;
+
+  before(async (t) => {
+    if (!requireDesktop(t)) return;
+    fx = await startVoiceTyping({ binary: process.env.QUOREL_BINARY });
+  });
+
+  after(() => fx?.stop());
+
+  it("a custom style created and chosen there is applied to the next dictation", async (t) => {
+    if (!requireDesktop(t)) return;
+    const { session, recognition, speech, target } = fx;
+    await openSettings(session, "Voice Typing");
+    await showing(session, "Enable smart formatting");
+    await click(session, "button", "Add your own");
+    await showing(session, "Create your custom style");
+    await type(session, "Style description", "Talk like a pirate");
+    await type(session, "Give it a name", "Pirate");
+    await click(session, "button", "Create");
+    // The native side stores the style and the list refreshes; choosing the card saves it.
+    await waitFor("the new style's card", () => session.execute(`return !!document.querySelector('[role="radio"][aria-label="Pirate"]');`));
+    await click(session, '[role="radio"]', "Pirate");
+    await waitFor("the card to be selected", () => session.execute(`return document.querySelector('[role="radio"][aria-label="Pirate"]').getAttribute("aria-checked") === "true";`));
+
+    await target.clear();
+    await target.present();
+    await waitFor("the text target to be the active window", () => windowsNamed(target.title).includes(activeWindow()));
+    const spoken = "Bring the treasure map.";
+    recognition.setScript({ text: spoken, msPerToken: 150 });
+    const overlay = await watchOverlay(session);
+    await dictate({ overlay, speech, recognition, sessionsBefore: recognition.sessions.length });
+    // The stand-in's formatter names the style and the custom prompt it was given.
+    await waitFor("the styled dictation in the text field", () => target.field === `[plain: Talk like a pirate] ${spoken} `, { timeoutMs: 30000 });
+  });
+
+  it("Launch at Login adds and removes the autostart entry of this home", async (t) => {
+    if (!requireDesktop(t)) return;
+    const { session, home, binary } = fx;
+    const entry = join(home.env.XDG_CONFIG_HOME, "autostart", "Quorel.desktop");
+    // Start-up ran before anyone was signed in: without an organization's choice nothing was enabled.
+    assert.equal(existsSync(entry), false);
+
+    await openSettings(session, "System");
+    await showing(session, "Launch at Login");
+    const checked = () => session.execute(`return document.querySelector('input[aria-label="Launch at Login"]').checked;`);
+    assert.equal(await checked(), true);
+
+    await click(session, "input", "Launch at Login");
+    await waitFor("the switch to show off", async () => (await checked()) === false);
+    assert.equal(existsSync(entry), false);
+
+    await click(session, "input", "Launch at Login");
+    await waitFor("the autostart entry", () => existsSync(entry));
+    const text = readFileSync(entry, "utf8");
+    assert.match(text, /^Type=Application$/m);
+    assert.ok(text.includes(`Exec=${binary}`) || text.includes(`Exec="${binary}"`), text);
+
+    await click(session, "input", "Launch at Login");
+    await waitFor("the autostart entry to go", () => !existsSync(entry));
+  });
+});
