@@ -36,7 +36,7 @@ export function SessionSettingsPopover({ type }: { type: SessionType }) {
   const { settings, save } = useDesktopSettings();
   const [dialogOpened, setDialogOpened] = useState(false);
   const context = summarizeContext(sessionContext);
-  const systemAudio = (settings?.recordSystemAudio ?? true) && hasScreenCapturePermission;
+  const systemAudio = settings.recordSystemAudio && hasScreenCapturePermission;
   const saveAudio = async (partial: { recordSystemAudio: boolean } | { disableMicInput: boolean }) => {
     if (!(await save(partial))) notifyError("Could not save the audio setting.");
   };
@@ -104,7 +104,7 @@ export function SessionSettingsPopover({ type }: { type: SessionType }) {
                 </Tooltip>
               )}
               {systemAudio && (
-                <Switch label="Disable mic input" checked={settings?.disableMicInput ?? false} disabled={!isPaused} onChange={(e) => void saveAudio({ disableMicInput: e.currentTarget.checked })} />
+                <Switch label="Disable mic input" checked={settings.disableMicInput} disabled={!isPaused} onChange={(e) => void saveAudio({ disableMicInput: e.currentTarget.checked })} />
               )}
             </Stack>
             <Divider />
