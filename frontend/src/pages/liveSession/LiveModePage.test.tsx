@@ -12,6 +12,7 @@ import { LiveModePage } from "./LiveModePage";
 
 const recording = vi.hoisted(() => ({ value: {} as Partial<RecordingValue> }));
 const flags = vi.hoisted(() => ({ talvera: true, translator: true }));
+const saveSettings = vi.hoisted(() => vi.fn(async (_partial: Record<string, unknown>) => true));
 
 vi.mock("../../services/recording/RecordingContext", () => ({ useRecording: () => recording.value }));
 vi.mock("../../hooks/useOnboarding", () => ({
@@ -20,7 +21,7 @@ vi.mock("../../hooks/useOnboarding", () => ({
 vi.mock("../../hooks/usePermissions", () => ({ usePermissions: () => ({ isLoading: false, hasScreenCapturePermission: true }) }));
 vi.mock("../../hooks/useDesktopSettings", async () => {
   const { defaultDesktopAppSettings } = await import("../../services/settings/desktopAppSettings");
-  return { useDesktopSettings: () => ({ settings: defaultDesktopAppSettings(), isLoaded: true, save: vi.fn(async () => true) }) };
+  return { useDesktopSettings: () => ({ settings: defaultDesktopAppSettings(), isLoaded: true, save: saveSettings }) };
 });
 vi.mock("../../components/LanguagesBanner", () => ({ LanguagesBanner: () => null }));
 vi.mock("../../components/frequencyBars/FrequencyBarsView", () => ({ SpectrumBars: () => null }));
@@ -134,5 +135,24 @@ describe("the live translation", () => {
     for (const t of titles) expect(screen.getByText(t)).toBeTruthy();
     expect(screen.queryByText("German") === null).toBe(!titles.includes("German" as never));
     expect(screen.queryByText("Translation will appear here...")?.textContent ?? null).toBe(placeholder);
+  });
+});
+
+describe("the session settings", () => {
+  it.each([
+    ["recording", false],
+    ["paused", true],
+  ] as const)("while %s the audio switch can change: %s", async (recorderState, changeable) => {
+    session({ recorderState, isRecording: true, isPaused: recorderState === "paused" });
+    show("transcription");
+    fireEvent.click(await screen.findByLabelText("Session settings"));
+    const toggle = await screen.findByLabelText("System audio");
+    expect((toggle as HTMLInputElement).checked).toBe(true);
+    expect((toggle as HTMLInputElement).disabled).toBe(!changeable);
+    expect(screen.getByText("Add extra context").closest("button")?.disabled).toBe(!changeable);
+    if (changeable) {
+      fireEvent.click(toggle);
+      await waitFor(() => expect(saveSettings).toHaveBeenCalledWith({ recordSystemAudio: false }));
+    }
   });
 });
