@@ -12,7 +12,7 @@
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, readlinkSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { startRecognitionStandIn } from "../../tests/fakes/recognition/server.mjs";
+import { DEFAULT_PORT, startRecognitionStandIn } from "../../tests/fakes/recognition/server.mjs";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts } from "../../tests/e2e/lib/session.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
@@ -83,7 +83,7 @@ async function measure(root, ms) {
 }
 
 const home = privateHome();
-const recognition = await startRecognitionStandIn({ port: 0, mode: "scripted", script: { text: Array.from({ length: 400 }, (_, i) => `word${i}`).join(" ") + ".", msPerToken: 250 } });
+const recognition = await startRecognitionStandIn({ port: DEFAULT_PORT, mode: "scripted", script: { text: Array.from({ length: 400 }, (_, i) => `word${i}`).join(" ") + ".", msPerToken: 250 } });
 const backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url, transcriptionMode: "scripted" }, quiet: true });
 let session;
 const players = [];
@@ -113,7 +113,7 @@ try {
   };
   players.push(loop());
   await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
-  await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"]').length > 0;`), { timeoutMs: 30000 });
+  await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
   const recording = await measure(pid, seconds * 1000);
   looping = false;
   await session.execute(`document.querySelector('[aria-label="Pause recording"]').click(); return true;`);
