@@ -1,5 +1,5 @@
-import { LiveSessionPage } from "./LiveSessionPage";
+import { LiveModePage } from "../liveSession/LiveModePage";
 
 export default function TranscribePage() {
-  return <LiveSessionPage type="transcription" />;
+  return <LiveModePage type="transcription" />;
 }

@@ -1,5 +1,5 @@
-import { LiveSessionPage } from "../transcribe/LiveSessionPage";
+import { LiveModePage } from "../liveSession/LiveModePage";
 
 export default function TranslatePage() {
-  return <LiveSessionPage type="translation" />;
+  return <LiveModePage type="translation" />;
 }

@@ -1,0 +1,148 @@
+// The frame both recording pages share: the feature's intro until its onboarding is done, then
+// the list of earlier sessions of the type, with the recording panel along the bottom.
+import { Alert, Box, Button, Center, Group, Loader, Stack, Text } from "@mantine/core";
+import { IconAlertTriangle } from "@tabler/icons-react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useNavigate } from "react-router";
+import { useAppDispatch } from "../../app/hooks";
+import { FeatureIntro } from "../../components/FeatureIntro";
+import { LanguagesBanner } from "../../components/LanguagesBanner";
+import { TranscriptionList } from "../../components/transcriptions/TranscriptionList";
+import { useOnboarding } from "../../hooks/useOnboarding";
+import { useOrganizationRole } from "../../hooks/useOrganizationRole";
+import { usePermissions } from "../../hooks/usePermissions";
+import { useRecording } from "../../services/recording/RecordingContext";
+import type { SessionType } from "../../services/recording/types";
+import { saveToUserStore } from "../../services/settings/stores";
+import { setIsTalveraOnboarding, setIsTranslatorOnboarding } from "../../state/userStore";
+import talveraSplash from "../../assets/onboarding-talvera-start.svg";
+import translatorSplash from "../../assets/onboarding-translator-start.svg";
+import { useAutoStart } from "./autoStart";
+import { EmptySessionsState } from "./EmptySessionsState";
+import { PANEL_HEIGHT, RecordingPanel } from "./RecordingPanel";
+
+interface Intro {
+  title: string;
+  description: ReactNode;
+  splash: string;
+  /** The user-store key that marks the feature's onboarding as running. */
+  startKey: "isTalveraOnboarding" | "translatorOnboarding";
+  firstSession: string;
+}
+
+const INTROS: Record<SessionType, Intro> = {
+  transcription: {
+    title: "Turn speech into understanding",
+    description: (
+      <>
+        Transcribe conversations in real time, generate summaries, analysis,
+        <br />
+        and answers to your questions.
+      </>
+    ),
+    splash: talveraSplash,
+    startKey: "isTalveraOnboarding",
+    firstSession: "Start your first Talvera session.",
+  },
+  translation: {
+    title: "Speak and understand across languages",
+    description: (
+      <>
+        Translate conversations in real time with no waiting,
+        <br />
+        even as people switch languages mid-sentence.
+      </>
+    ),
+    splash: translatorSplash,
+    startKey: "translatorOnboarding",
+    firstSession: "Start your first Translator session.",
+  },
+};
+
+export function LiveModePage({ type }: { type: SessionType }) {
+  const dispatch = useAppDispatch();
+  const navigate = useNavigate();
+  const onboarding = useOnboarding();
+  const permissions = usePermissions();
+  const { isViewer } = useOrganizationRole();
+  const { isRecording, recorderState, start } = useRecording();
+  const intro = INTROS[type];
+  const onboarded = type === "transcription" ? onboarding.isTalveraOnboarded : onboarding.isTranslatorOnboarded;
+
+  const startTranscription = useCallback(() => void start("transcription"), [start]);
+  useAutoStart({
+    ready: type === "transcription" && !onboarding.isLoading && !permissions.isLoading,
+    allowed: onboarded && !isViewer && recorderState === "stopped",
+    start: startTranscription,
+  });
+
+  const [empty, setEmpty] = useState({ isEmpty: false, isFiltered: false });
+  const onEmptyChange = useCallback((isEmpty: boolean, isFiltered: boolean) => setEmpty({ isEmpty, isFiltered }), []);
+  const { searchBarRef, emptyTop, frameRef } = useEmptyStateOffset();
+
+  if (onboarding.isLoading || permissions.isLoading)
+    return (
+      <Center h="100%">
+        <Loader />
+      </Center>
+    );
+
+  if (!onboarded)
+    return (
+      <FeatureIntro
+        title={intro.title}
+        description={intro.description}
+        splashImage={intro.splash}
+        onStartClick={() => {
+          void saveToUserStore(intro.startKey, true).catch((error: unknown) => console.error("[ONBOARDING]: could not store the start", error));
+          dispatch(type === "transcription" ? setIsTalveraOnboarding(true) : setIsTranslatorOnboarding(true));
+        }}
+      />
+    );
+
+  return (
+    <Box ref={frameRef} pos="relative" h="100%" style={{ overflow: "hidden" }}>
+      {empty.isEmpty && emptyTop !== null && (
+        <Box pos="absolute" left={0} right={0} top={emptyTop} bottom={0} style={{ pointerEvents: "none", zIndex: 1 }}>
+          <EmptySessionsState title={isViewer || empty.isFiltered ? "No recording sessions found." : intro.firstSession} />
+        </Box>
+      )}
+      <Box pos="absolute" top={0} left={0} right={0} bottom={0} px={20} pb={isViewer ? 0 : PANEL_HEIGHT} style={{ overflowY: "auto" }}>
+        <Stack gap="md" py="md" style={{ opacity: isRecording ? 0 : 1, transition: "opacity 0.2s linear" }}>
+          {!permissions.hasScreenCapturePermission && (
+            <Alert color="red" variant="light" radius="md" icon={<IconAlertTriangle size={18} />}>
+              <Group justify="space-between" wrap="nowrap">
+                <Text size="sm">Screen capture permission is not granted so system audio capture will not work.</Text>
+                <Button size="compact-sm" variant="light" color="red" onClick={() => navigate("/settings", { state: { tab: "system" } })}>
+                  Open settings
+                </Button>
+              </Group>
+            </Alert>
+          )}
+          <LanguagesBanner />
+          <TranscriptionList type={type} onEmptyChange={onEmptyChange} searchBarRef={searchBarRef} />
+        </Stack>
+      </Box>
+      {!isViewer && <RecordingPanel type={type} />}
+    </Box>
+  );
+}
+
+// Where the empty state starts: just below the list's search bar, measured again whenever the
+// bar moves or resizes.
+function useEmptyStateOffset() {
+  const frameRef = useRef<HTMLDivElement | null>(null);
+  const [bar, setBar] = useState<HTMLDivElement | null>(null);
+  const [emptyTop, setEmptyTop] = useState<number | null>(null);
+  useEffect(() => {
+    const frame = frameRef.current;
+    if (!bar || !frame) return;
+    const measure = () => setEmptyTop(bar.getBoundingClientRect().bottom - frame.getBoundingClientRect().top);
+    measure();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    observer?.observe(bar);
+    observer?.observe(frame);
+    return () => observer?.disconnect();
+  }, [bar]);
+  return { searchBarRef: setBar, emptyTop, frameRef };
+}
