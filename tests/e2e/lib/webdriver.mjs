@@ -76,7 +76,8 @@ export class Session {
   // Ends the session and waits until the driver, the program and its web processes have exited.
   async close() {
     try {
-      await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" });
+      // A driver whose browser was killed may never answer: the driver is stopped either way.
+      await fetch(`${this.base}/session/${this.id}`, { method: "DELETE", signal: AbortSignal.timeout(10_000) }).catch(() => {});
     } finally {
       await this.driver.stop();
     }
