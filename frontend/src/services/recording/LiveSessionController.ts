@@ -225,6 +225,20 @@ export class LiveSessionController {
   }
 
   /** Prepares the speech client for a new connection of the running session. */
+  // The recognition parameters of a session (live or a picked file): the user's language hints
+  // and context with the session's own, the translation pair when translating.
+  #speechConfig(type: SessionType, settings: DesktopAppSettings | null, speakerDiarization: boolean): SttConfig {
+    const hints = settings?.languageHints ?? [];
+    return {
+      language_hints: hints,
+      language_hints_strict: hints.length === 1,
+      context: withDefaultContext(mergeContexts(settings?.context, this.#snapshot.sessionContext)),
+      ...(type === "translation" ? { translation: this.#snapshot.translationConfig } : {}),
+      enable_language_identification: true,
+      enable_speaker_diarization: speakerDiarization,
+    };
+  }
+
   async initSpeechSession(type: SessionType): Promise<void> {
     // Each new connection counts its audio from zero: carry what came before.
     this.#durationOffset = this.#duration;
@@ -234,15 +248,7 @@ export class LiveSessionController {
       return;
     }
     const settings = await this.#deps.loadSettings().catch(() => null);
-    const hints = settings?.languageHints ?? [];
-    const config: SttConfig = {
-      language_hints: hints,
-      language_hints_strict: hints.length === 1,
-      context: withDefaultContext(mergeContexts(settings?.context, this.#snapshot.sessionContext)),
-      ...(type === "translation" ? { translation: this.#snapshot.translationConfig } : {}),
-      enable_language_identification: true,
-      enable_speaker_diarization: settings?.speakerDiarization ?? true,
-    };
+    const config = this.#speechConfig(type, settings, settings?.speakerDiarization ?? true);
     if (this.#sessionId) await this.#deps.file.updateRecord(this.#sessionId, { parameters: config }).catch(logFailure("[Recorder]: Failed to store the parameters"));
     this.#deps.speech.init({ organizationId, config: { ...config, translation: config.translation }, callbacks: this.#callbacks() });
   }
@@ -640,15 +646,7 @@ export class LiveSessionController {
       }
       const organizationId = await this.#deps.storedOrganizationId();
       const settings = await this.#deps.loadSettings().catch(() => null);
-      const hints = settings?.languageHints ?? [];
-      const parameters: SttConfig = {
-        language_hints: hints,
-        language_hints_strict: hints.length === 1,
-        context: withDefaultContext(mergeContexts(settings?.context, this.#snapshot.sessionContext)),
-        ...(type === "translation" ? { translation: this.#snapshot.translationConfig } : {}),
-        enable_language_identification: true,
-        enable_speaker_diarization: true,
-      };
+      const parameters = this.#speechConfig(type, settings, true);
       const now = this.#deps.now();
       try {
         id = (
