@@ -13,8 +13,32 @@ function groupAlive(pgid) {
   }
 }
 
+// Groups still running: a test file stopped by the runner (a time-out sends SIGTERM) must not
+// leave a program behind holding the single-instance lock, the fixed ports or a window.
+const running = new Set();
+
+function killRunning() {
+  for (const pid of running) {
+    try {
+      process.kill(-pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+  running.clear();
+}
+
+process.once("exit", killRunning);
+for (const signal of ["SIGTERM", "SIGINT"]) {
+  process.once(signal, () => {
+    killRunning();
+    process.exit(128 + (signal === "SIGTERM" ? 15 : 2));
+  });
+}
+
 export function startGroup(command, args, options) {
   const child = spawn(command, args, { ...options, detached: true });
+  running.add(child.pid);
   child.exited = new Promise((resolve) => child.once("exit", resolve));
   return child;
 }
@@ -22,6 +46,7 @@ export function startGroup(command, args, options) {
 // Sends `signal` to the whole group and waits until every process of it has ended.
 export async function stopGroup(child, signal = "SIGTERM") {
   if (!child?.pid) return;
+  running.delete(child.pid);
   try {
     process.kill(-child.pid, signal);
   } catch {

@@ -16,6 +16,8 @@ async function freePort() {
 
 class WebDriverError extends Error {}
 
+const COMMAND_TIMEOUT_MS = 30_000;
+
 export class Session {
   constructor(base, id, driver) {
     this.base = base;
@@ -28,6 +30,8 @@ export class Session {
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+      // A page whose main thread never returns must fail the wait that asked, not hang the suite.
+      signal: AbortSignal.timeout(COMMAND_TIMEOUT_MS),
     });
     const json = await response.json();
     if (!response.ok) throw new WebDriverError(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);

@@ -166,6 +166,20 @@ describe("AudioPlayer", () => {
     expect(revoked).toEqual([firstUrl, secondUrl]);
   });
 
+  it("lets go of a recording still starting only once its metadata arrived", async () => {
+    bridge.answer("get_recording", "/starting.wav");
+    const { unmount } = renderPlayer("starting");
+    await waitFor(() => expect(audio()?.getAttribute("src")).toMatch(/^blob:/));
+    const element = audio();
+    const url = element.getAttribute("src");
+    unmount();
+    expect(revoked).toEqual([]);
+    expect(element.getAttribute("src")).toBe(url);
+    fireEvent.loadedMetadata(element);
+    expect(revoked).toEqual([url]);
+    expect(element.getAttribute("src")).toBeNull();
+  });
+
   it("stops saying it is loading after the time-out when no metadata arrives", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {

@@ -8,6 +8,7 @@ import { fetchRecordingBlobUrl, recordingStreamUrl } from "../../platform/record
 import { palette } from "../../utils/palette";
 import { useAudioPlayerContext } from "./audioPlayerContext";
 import { FrequencyBarsPlayback } from "./FrequencyBarsPlayback";
+import { attachMediaSource, releaseMediaSource } from "./mediaSource";
 import { resumePlaybackGraph } from "./playbackGraph";
 import { formatPlaybackTime, SKIP_SECONDS, skipTarget } from "./playerTime";
 
@@ -71,7 +72,8 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
     };
   }, [recordingId]);
 
-  // Attaches the recording to this id's own element; detaching revokes the Blob URL.
+  // Attaches the recording to this id's own element; detaching revokes the Blob URL (once the
+  // element has settled, see mediaSource).
   useEffect(() => {
     const element = audioRef.current;
     if (!hasFile || !element) return;
@@ -86,8 +88,7 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
         }
         blobUrl = url;
         try {
-          element.src = url;
-          element.load();
+          attachMediaSource(element, url);
         } catch (err) {
           console.error("[AudioPlayer] Error setting up audio:", err);
           setError("Failed to set up audio");
@@ -105,10 +106,7 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
     return () => {
       controller.abort();
       console.log("[AudioPlayer] Cleaning up audio for recording:", recordingId);
-      element.pause();
-      element.removeAttribute("src");
-      element.load();
-      if (blobUrl) URL.revokeObjectURL(blobUrl);
+      releaseMediaSource(element, blobUrl);
     };
   }, [hasFile, recordingId]);
 
