@@ -5,6 +5,7 @@
 #include <shell/bridge_protocol.h>
 #include <shell/event_facility.h>
 #include <shell/main_thread.h>
+#include <shell/reply_store.h>
 #include <shell/window_host.h>
 #include <sys/base/log.h>
 
@@ -26,19 +27,24 @@ constexpr quorel::log::Logger LOG { "shell::application" };
 
 class Runtime;
 
-// Ties a WebKit reply to the JavaScript context that can build its value.
+// Ties a WebKit reply to the JavaScript context that can build its value and to the webview
+// that asked (a large answer is fetched from there).
 struct PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
+    WebKitWebView* view;
 };
 
-void send_reply(PendingReply pending, std::string const& text)
+void send_reply(PendingReply pending, std::string text)
 {
+    if (text.size() > LARGE_REPLY_BYTES)
+        text = large_reply_text(reply_store().put(pending.view, std::move(text)));
     JSCValue* value = jsc_value_new_string(pending.context, text.c_str());
     webkit_script_message_reply_return_value(pending.reply, value);
     g_object_unref(value);
     webkit_script_message_reply_unref(pending.reply);
     g_object_unref(pending.context);
+    g_object_unref(pending.view);
 }
 
 // Serialises the answer on the thread that gives it (a worker for large answers), so the main
@@ -47,9 +53,9 @@ Responder responder_for(PendingReply pending)
 {
     auto deliver = [pending](std::string text) {
         if (is_main_thread())
-            send_reply(pending, text);
+            send_reply(pending, std::move(text));
         else
-            shell::post_to_main([pending, text = std::move(text)] { send_reply(pending, text); });
+            shell::post_to_main([pending, text = std::move(text)]() mutable { send_reply(pending, std::move(text)); });
     };
     return Responder([deliver](bool ok, nlohmann::json answer) { deliver(reply_text(ok, answer)); },
         [deliver](JsonText answer) { deliver(reply_text(std::move(answer))); });
@@ -219,7 +225,7 @@ private:
     void message(HostedWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) override
     {
         webkit_script_message_reply_ref(reply);
-        auto responder = responder_for(PendingReply { reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))) });
+        auto responder = responder_for(PendingReply { reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), WEBKIT_WEB_VIEW(g_object_ref(window.view)) });
 
         auto uri = m_host->current_uri(window);
         if (!is_app_origin(uri)) {

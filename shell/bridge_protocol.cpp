@@ -94,6 +94,8 @@ std::string reply_text(JsonText value)
     return text;
 }
 
+std::string large_reply_text(std::string_view token) { return nlohmann::json { { "reply", token } }.dump(); }
+
 namespace {
 
 // Byte arrays of at least this many values travel as base64 (about a third of their JSON text).

@@ -45,6 +45,8 @@ bool is_plugin_command(std::string_view cmd);
 std::string reply_text(bool ok, nlohmann::json const& value);
 // The reply text for an answer already serialised.
 std::string reply_text(JsonText value);
+// The reply that stands for a large answer kept under `token` (see reply_store.h): {"reply": token}.
+std::string large_reply_text(std::string_view token);
 
 // The scripts that deliver an event and a channel message. Fail only when the payload cannot be
 // serialised (a text that is not UTF-8). A payload that is a long array of byte values (an audio

@@ -3,6 +3,7 @@
 #include <shell/asset_server.h>
 #include <shell/bridge_protocol.h>
 #include <shell/main_thread.h>
+#include <shell/reply_store.h>
 #include <sys/base/log.h>
 
 #include <gio/gunixinputstream.h>
@@ -24,13 +25,35 @@ void fail(WebKitURISchemeRequest* request, std::string const& message)
     g_error_free(error);
 }
 
-GInputStream* stream_of(std::vector<std::uint8_t> bytes)
+// A stream over `bytes` without copying them.
+template <typename Bytes> GInputStream* stream_of(Bytes bytes)
 {
-    auto* heap = new std::vector<std::uint8_t>(std::move(bytes));
-    GBytes* data = g_bytes_new_with_free_func(heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, heap);
+    auto* heap = new Bytes(std::move(bytes));
+    GBytes* data = g_bytes_new_with_free_func(heap->data(), heap->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, heap);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
     g_bytes_unref(data);
     return stream;
+}
+
+// A large command answer kept for the asking webview (see reply_store.h), fetched once.
+void answer_reply(WebKitURISchemeRequest* request, std::string_view token)
+{
+    auto text = reply_store().take(webkit_uri_scheme_request_get_web_view(request), token);
+    if (!text) {
+        fail(request, "no such answer");
+        return;
+    }
+    auto size = static_cast<gint64>(text->size());
+    GInputStream* stream = stream_of(std::move(*text));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", "application/json");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
 }
 
 // The URI's host and its path as it was sent (percent-encoded), without query or fragment.
@@ -66,6 +89,10 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data)
     auto parts = parts_of(webkit_uri_scheme_request_get_uri(request));
     if (parts.host != "localhost") {
         fail(request, "unknown host: " + parts.host);
+        return;
+    }
+    if (parts.path.starts_with(REPLY_PATH)) {
+        answer_reply(request, std::string_view(parts.path).substr(REPLY_PATH.size()));
         return;
     }
     auto asset = resolve_asset(*assets, parts.path);

@@ -8,6 +8,8 @@
 //   page → native: postMessage(JSON text of {cmd, payload, key} or {cmd, bytes: base64, key})
 //                  cmd is a program command name or "plugin:NAME|CMD";
 //                  the reply is {ok: value} or {err: value}; invoke() rejects with value as is.
+//                  A large answer comes as {reply: token}: its text is fetched once from
+//                  /__reply/<token> on the app's own origin.
 //   native → page: __QUOREL__.dispatch(event, payload)      an event to this window
 //                  __QUOREL__.dispatchBytes(event, base64)  an event whose payload is a byte
 //                                                           array, sent compactly; listeners get
@@ -21,6 +23,8 @@
 (() => {
   if (window.__QUOREL__) return;
   const handler = window.webkit.messageHandlers.quorel;
+  // Taken before any page script runs, so a page's own wrapper never sees the answers.
+  const fetchReply = window.fetch.bind(window);
   const key = __QUOREL_KEY__;
   const listeners = new Map();
   const channels = new Map();
@@ -74,10 +78,18 @@
       } catch (e) {
         return Promise.reject(String(e));
       }
-      return handler.postMessage(text).then((reply) => {
-        const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
+      const unwrap = (answer) => {
         if (answer && Object.prototype.hasOwnProperty.call(answer, "err")) throw answer.err;
         return answer ? answer.ok : undefined;
+      };
+      return handler.postMessage(text).then((reply) => {
+        const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
+        if (answer && typeof answer.reply === "string")
+          return fetchReply("/__reply/" + answer.reply, { cache: "no-store" }).then((response) => {
+            if (!response.ok) throw `the answer could not be fetched (${response.status})`;
+            return response.json().then(unwrap);
+          });
+        return unwrap(answer);
       });
     },
 

@@ -70,6 +70,22 @@ describe("the program's windows", { concurrency: false }, () => {
     assert.match(unknownFacility.err, /nothing/);
   });
 
+  it("hands a large answer over whole, and nothing to a page guessing at answers", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    const value = Array.from({ length: 30_000 }, (_, i) => ({ i, text: `record ${i} — é` }));
+    const { ok: rid } = await session.invoke("plugin:store|load", { path: "large-answer.json", autoSave: false });
+    assert.deepEqual(await session.invoke("plugin:store|set", { rid, key: "records", value }), { ok: null });
+    // The store answers [value, present].
+    const { ok: [records, present] } = await session.invoke("plugin:store|get", { rid, key: "records" });
+    assert.equal(present, true);
+    assert.equal(records.length, 30_000);
+    assert.deepEqual(records[29_999], { i: 29_999, text: "record 29999 — é" });
+    const guessed = await session.executeAsync(`const done = arguments[0];
+      fetch("/__reply/" + "0".repeat(32)).then((r) => done(r.status), () => done("refused"));`);
+    assert.equal(guessed, "refused");
+  });
+
   it("holds its pages to their content security policy", async (t) => {
     if (!requireDesktop(t)) return;
     await session.window("settings");
