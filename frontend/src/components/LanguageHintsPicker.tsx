@@ -1,5 +1,5 @@
 // The languages the user speaks (`languageHints`): chips, and a searchable chooser.
-import { Chip, Group, Modal, Paper, Stack, Text, Title } from "@mantine/core";
+import { Button, Chip, Group, Modal, Paper, Stack, Text, Title } from "@mantine/core";
 import { IconPlus } from "@tabler/icons-react";
 import { useEffect, useRef, useState } from "react";
 import { useAnalytics } from "../hooks/useAnalytics";
@@ -59,9 +59,9 @@ export function LanguageHintsPicker({ onChange, onCountChange }: Props) {
             {l.name}
           </Chip>
         ))}
-        <Chip checked={false} icon={<IconPlus size={12} />} styles={{ label: { borderStyle: "dashed" } }} onChange={() => setOpened(true)}>
+        <Button variant="default" size="compact-sm" radius="xl" leftSection={<IconPlus size={12} />} style={{ borderStyle: "dashed" }} onClick={() => setOpened(true)}>
           Add
-        </Chip>
+        </Button>
       </Group>
       <Modal opened={opened} onClose={close} withCloseButton={false} centered overlayProps={{ backgroundOpacity: 0.2, blur: 3 }}>
         <Stack>
