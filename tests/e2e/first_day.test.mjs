@@ -89,7 +89,7 @@ describe("a new user's first day", { concurrency: false }, () => {
 
     // Languages, then the onboarding is done.
     await waitForText(session, "Select the languages you speak");
-    await clickChip(session, "Add");
+    await clickButton(session, "Add");
     await waitForText(session, "Select languages");
     await clickChip(session, "English", '[role="dialog"]');
     await waitFor("Continue", () => hasButton(session, "Continue"));
