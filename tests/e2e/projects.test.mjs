@@ -9,39 +9,11 @@ import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, signIn, startBackendOnBuildPorts } from "./lib/session.mjs";
+import { click, rowIds, typeInto } from "./lib/ui.mjs";
 import { startSession } from "./lib/webdriver.mjs";
 import { waitFor } from "./lib/wait.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
-
-// Clicks the first element matching the selector whose text is exactly `text` (any when absent).
-async function click(session, selector, text) {
-  const clicked = await waitFor(`${selector} "${text ?? ""}"`, () =>
-    session.execute(
-      `const el = [...document.querySelectorAll(arguments[0])].find((e) => arguments[1] === null || e.innerText.trim() === arguments[1] || e.getAttribute("aria-label") === arguments[1]);
-       if (el) el.click();
-       return !!el;`,
-      selector,
-      text ?? null,
-    ),
-  );
-  assert.ok(clicked);
-}
-
-// Types into the input found by the selector through WebDriver's keyboard, replacing its text;
-// `enter` presses Enter afterwards.
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-async function typeInto(session, selector, value, { enter = false } = {}) {
-  // A field may still be disabled (a dialog loading its choices) or fading in: wait until it can take keys.
-  await waitFor(`the field ${selector} to take input`, () =>
-    session.execute(`const input = document.querySelector(arguments[0]); return !!input && !input.disabled && input.getClientRects().length > 0;`, selector),
-  );
-  const found = await waitFor(`the field ${selector}`, () => session.command("POST", "/element", { using: "css selector", value: selector }).catch(() => null));
-  const id = found[ELEMENT];
-  // Select what is there, so the typing replaces it.
-  await session.execute(`const input = document.querySelector(arguments[0]); input.focus(); input.select(); return true;`, selector);
-  await session.command("POST", `/element/${id}/value`, { text: value + (enter ? "\uE007" : "") });
-}
 
 /** A short silent 16 kHz mono WAV file, as the program records them. */
 function silentWav(samples = 1600) {
@@ -62,7 +34,6 @@ function silentWav(samples = 1600) {
   return b;
 }
 
-const rowNames = (session) => session.execute(`return [...document.querySelectorAll('[data-testid="transcription-row"]')].map((r) => r.getAttribute("data-id"));`);
 
 describe("projects and kept transcriptions", { concurrency: false }, () => {
   let backend;
@@ -108,7 +79,7 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     await click(session, "button", "Projects");
     await waitFor("the project card", async () => (await pageText(session)).includes("Research"));
     await click(session, '[data-testid="project-card"]', "Research");
-    await waitFor("the project's transcription", async () => (await rowNames(session)).includes("tr1"));
+    await waitFor("the project's transcription", async () => (await rowIds(session)).includes("tr1"));
     assert.match(await pageText(session), /1 Transcription\b/);
     await click(session, "button", "Open Weekly sync");
     await waitFor("the transcript", async () => (await pageText(session)).includes("Hello team."));
@@ -158,11 +129,11 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
 
     await click(session, "button", "Projects");
     await click(session, '[data-testid="project-card"]', "Archive");
-    await waitFor("the moved transcription", async () => (await rowNames(session)).includes("tr1"));
+    await waitFor("the moved transcription", async () => (await rowIds(session)).includes("tr1"));
     await typeInto(session, 'input[placeholder="Search transcriptions..."]', "nothing like this");
     await waitFor("the empty search", async () => (await pageText(session)).includes("No transcriptions yet"));
     await typeInto(session, 'input[placeholder="Search transcriptions..."]', "hello team");
-    await waitFor("the transcription found by its words", async () => (await rowNames(session)).includes("tr1"));
+    await waitFor("the transcription found by its words", async () => (await rowIds(session)).includes("tr1"));
   });
 
   it("deletes it only once the back end agrees, and only then the local recording", async (t) => {
@@ -176,7 +147,7 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     await deleteRow();
     await waitFor("the refusal", async () => (await pageText(session)).includes("Couldn't delete recording. Please try again later."));
     assert.ok(existsSync(recording), "a refused delete keeps the local recording");
-    assert.deepEqual(await rowNames(session), ["tr1"]);
+    assert.deepEqual(await rowIds(session), ["tr1"]);
 
     await deleteRow();
     await waitFor("the success", async () => (await pageText(session)).includes("Successfully deleted the recording."));

@@ -1,5 +1,7 @@
 // The row action menu of lists and detail pages: groups of items, danger items behind a
-// confirmation bubble. Clicks never reach the row underneath.
+// confirmation bubble. Clicks never reach the row underneath. A list shows dozens of these, so
+// each is only its button until first opened: the menu machinery (floating position, focus
+// handling, items) is built on demand.
 import { ActionIcon, Button, Menu } from "@mantine/core";
 import { IconDotsVertical } from "@tabler/icons-react";
 import { useState, type MouseEvent, type ReactNode } from "react";
@@ -36,20 +38,33 @@ interface Props<T> {
 
 const stop = (e: MouseEvent) => e.stopPropagation();
 
+// An element, not a component of its own: the menu's target hands its ref and handlers to it.
+function trigger(label: string | undefined, onClick: (e: MouseEvent) => void) {
+  return label ? (
+    <Button size="compact-xs" variant="subtle" onClick={onClick}>
+      {label}
+    </Button>
+  ) : (
+    <ActionIcon variant="subtle" color="gray" aria-label="Actions" onClick={onClick}>
+      <IconDotsVertical size={16} />
+    </ActionIcon>
+  );
+}
+
 export function ActionMenu<T>({ actionGroups, value, label }: Props<T>) {
   const [opened, setOpened] = useState(false);
+  const [built, setBuilt] = useState(false);
+  if (!built) {
+    return trigger(label, (e) => {
+      stop(e);
+      setBuilt(true);
+      setOpened(true);
+    });
+  }
   return (
     <Menu opened={opened} onChange={setOpened} closeOnItemClick={false} position="bottom-end" withinPortal>
       <Menu.Target>
-        {label ? (
-          <Button size="compact-xs" variant="subtle" onClick={stop}>
-            {label}
-          </Button>
-        ) : (
-          <ActionIcon variant="subtle" color="gray" aria-label="Actions" onClick={stop}>
-            <IconDotsVertical size={16} />
-          </ActionIcon>
-        )}
+        {trigger(label, stop)}
       </Menu.Target>
       <Menu.Dropdown onClick={stop}>
         {actionGroups.map((group, g) => {

@@ -28,6 +28,10 @@ export function makeStore(preloadedState?: Partial<RootState>) {
     preloadedState,
     middleware: (getDefault) =>
       getDefault({ serializableCheck: false }).concat(globalApi.middleware, regionalApi.middleware, apiErrorMiddleware),
+    // Subscribers hear of a burst of changes at the end of the current task rather than at the
+    // next animation frame: an answer reaches the screen without waiting for a frame (which a
+    // busy or hidden window may hold back for a long while).
+    enhancers: (getDefault) => getDefault({ autoBatch: { type: "tick" } }),
   });
 }
 

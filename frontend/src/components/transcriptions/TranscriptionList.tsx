@@ -3,7 +3,7 @@
 import { Group, Stack } from "@mantine/core";
 import { skipToken } from "@reduxjs/toolkit/query";
 import { IconFileText, IconFolderShare, IconTrash } from "@tabler/icons-react";
-import { useEffect, useMemo, useState, type Ref } from "react";
+import { useCallback, useEffect, useMemo, useState, type Ref } from "react";
 import { useNavigate } from "react-router";
 import { useAppSelector } from "../../app/hooks";
 import { useOrganizationRole } from "../../hooks/useOrganizationRole";
@@ -47,8 +47,7 @@ export function TranscriptionList({ type, onEmptyChange, searchBarRef }: Props) 
   const { isViewer } = useOrganizationRole();
   const { deleteTranscription } = useDeleteTranscription();
   const [moving, setMoving] = useState<MoveTarget | null>(null);
-  const [count, setCount] = useState<number | undefined>(undefined);
-  const filters = useListFilters(count);
+  const filters = useListFilters();
 
   const orgArgs = organizationId ? { organization_id: organizationId } : skipToken;
   const projectsQuery = useListProjectsQuery(orgArgs, { refetchOnMountOrArgChange: true });
@@ -74,7 +73,8 @@ export function TranscriptionList({ type, onEmptyChange, searchBarRef }: Props) 
   const stale = !listQuery.currentData && listQuery.isFetching && Boolean(listQuery.data);
   const answeredCount = listQuery.currentData?.count;
 
-  useEffect(() => setCount(answeredCount), [answeredCount]);
+  const { clampTo } = filters;
+  useEffect(() => clampTo(answeredCount), [answeredCount, clampTo]);
 
   const filtered = filters.search !== "" || filters.tagIds.length > 0;
   useEffect(() => {
@@ -89,31 +89,53 @@ export function TranscriptionList({ type, onEmptyChange, searchBarRef }: Props) 
 
   const tagOptions = useMemo(() => (tagsQuery.data?.tags ?? []).map((t) => ({ value: t.id, label: t.tag })), [tagsQuery.data]);
   const page = PAGE_OF[type];
-  const open = (record: TranscriptionRecord) => navigate(`${page.record}${record.id}`);
+  const open = useCallback((record: TranscriptionRecord) => navigate(`${page.record}${record.id}`), [navigate, page]);
 
-  const actions: ActionGroup<TranscriptionRecord>[] = [
-    {
-      label: "Actions",
-      items: [
-        { label: "Move to project", leftSection: <IconFolderShare size={16} />, show: !isViewer, onClick: (r) => setMoving({ id: r.id, name: r.name }) },
-        { label: "View", leftSection: <IconFileText size={16} />, onClick: open },
-      ],
+  const actions = useMemo<ActionGroup<TranscriptionRecord>[]>(
+    () => [
+      {
+        label: "Actions",
+        items: [
+          { label: "Move to project", leftSection: <IconFolderShare size={16} />, show: !isViewer, onClick: (r) => setMoving({ id: r.id, name: r.name }) },
+          { label: "View", leftSection: <IconFileText size={16} />, onClick: open },
+        ],
+      },
+      {
+        label: "Danger zone",
+        items: [
+          {
+            label: "Delete recording",
+            danger: true,
+            show: !isViewer,
+            leftSection: <IconTrash size={16} color={palette.error[500]} />,
+            confirmTitle: "Are you sure you want to delete this recording?",
+            confirmDescription: "This action can't be undone",
+            onConfirm: (r) => deleteTranscription(r.id),
+          },
+        ],
+      },
+    ],
+    [isViewer, open, deleteTranscription],
+  );
+
+  const renderRow = useCallback(
+    (record: TranscriptionRecord) => {
+      const project = projects.get(record.project_id);
+      return (
+        <TranscriptionRow
+          record={record}
+          onOpen={() => open(record)}
+          right={
+            <Group gap="xs" wrap="nowrap">
+              {project && <ProjectBadge project={project} onClick={() => navigate(`/projects/${record.project_id}`, { state: { from: page.from, path: page.path } })} />}
+              <ActionMenu actionGroups={actions} value={record} />
+            </Group>
+          }
+        />
+      );
     },
-    {
-      label: "Danger zone",
-      items: [
-        {
-          label: "Delete recording",
-          danger: true,
-          show: !isViewer,
-          leftSection: <IconTrash size={16} color={palette.error[500]} />,
-          confirmTitle: "Are you sure you want to delete this recording?",
-          confirmDescription: "This action can't be undone",
-          onConfirm: (r) => deleteTranscription(r.id),
-        },
-      ],
-    },
-  ];
+    [projects, open, navigate, page, actions],
+  );
 
   const loadingFirst = Boolean(organizationId) && (listQuery.isLoading || projectsQuery.isLoading);
   const searchRow = (
@@ -136,21 +158,7 @@ export function TranscriptionList({ type, onEmptyChange, searchBarRef }: Props) 
           page={filters.page}
           onPageChange={filters.setPage}
           stale={stale}
-          renderRow={(record) => {
-            const project = projects.get(record.project_id);
-            return (
-              <TranscriptionRow
-                record={record}
-                onOpen={() => open(record)}
-                right={
-                  <Group gap="xs" wrap="nowrap">
-                    {project && <ProjectBadge project={project} onClick={() => navigate(`/projects/${record.project_id}`, { state: { from: page.from, path: page.path } })} />}
-                    <ActionMenu actionGroups={actions} value={record} />
-                  </Group>
-                }
-              />
-            );
-          }}
+          renderRow={renderRow}
         />
       ) : null}
       {moving && <MoveTranscriptionModal opened onClose={() => setMoving(null)} transcriptionId={moving.id} transcriptionName={moving.name} />}

@@ -1,7 +1,7 @@
 // The body of a paged transcription list: count line with pager, day groups of rows, pager at the
 // bottom; placeholders before the first answer, the old page dimmed while the next one loads.
-import { Box, Group, Pagination, Stack, Text } from "@mantine/core";
-import { useMemo, type ReactNode } from "react";
+import { Group, Pagination, Stack, Text } from "@mantine/core";
+import { useDeferredValue, useMemo, type ReactNode } from "react";
 import type { TranscriptionRecord } from "../../services/api/types";
 import { TRANSCRIPTION_PAGE_SIZE, groupTranscriptionsByDay, pageCountOf } from "./transcriptionListing";
 
@@ -13,11 +13,31 @@ interface Props {
   onPageChange: (page: number) => void;
   /** A new page or filter is being fetched and no answer for it is here yet. */
   stale: boolean;
+  /**
+   * Keep it stable (`useCallback`): the rows are built again only when it or the records change,
+   * so a search or filter being typed or fetched does not redraw the page of rows it dims.
+   */
   renderRow: (record: TranscriptionRecord) => ReactNode;
 }
 
 export function TranscriptionPages({ records, count, countText, page, onPageChange, stale, renderRow }: Props) {
-  const groups = useMemo(() => groupTranscriptionsByDay(records), [records]);
+  // A later page (a search typed, a filter chosen) is drawn in the background, a slice at a time,
+  // so keys typed meanwhile are not held up; the first page is drawn at once.
+  const shownRecords = useDeferredValue(records);
+  const groups = useMemo(
+    () =>
+      groupTranscriptionsByDay(shownRecords).map((group) => (
+        <Stack key={group.key} gap={2} data-testid="day-group">
+          <Text size="xs" fw={600} c="dimmed" tt="uppercase">
+            {group.label}
+          </Text>
+          {group.records.map((record) => (
+            <div key={record.id}>{renderRow(record)}</div>
+          ))}
+        </Stack>
+      )),
+    [shownRecords, renderRow],
+  );
   const paged = count > TRANSCRIPTION_PAGE_SIZE;
   const pager = paged ? <Pagination size="sm" total={pageCountOf(count)} value={page} onChange={onPageChange} aria-label="Pages" /> : null;
   return (
@@ -28,16 +48,7 @@ export function TranscriptionPages({ records, count, countText, page, onPageChan
         </Text>
         {pager}
       </Group>
-      {groups.map((group) => (
-        <Stack key={group.key} gap={2} data-testid="day-group">
-          <Text size="xs" fw={600} c="dimmed" tt="uppercase">
-            {group.label}
-          </Text>
-          {group.records.map((record) => (
-            <Box key={record.id}>{renderRow(record)}</Box>
-          ))}
-        </Stack>
-      ))}
+      {groups}
       {pager && <Group justify="flex-end">{pager}</Group>}
     </Stack>
   );

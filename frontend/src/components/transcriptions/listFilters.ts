@@ -1,7 +1,7 @@
 // The view state of a paged transcription list: search text, tag filter and page. A new search
 // or filter starts again on page 1 (the matches may fit on fewer pages than the one shown), and
 // the page is pulled back when deletes leave it beyond the last one.
-import { useCallback, useEffect, useReducer } from "react";
+import { useCallback, useReducer } from "react";
 import { offsetOfPage, pageCountOf } from "./transcriptionListing";
 
 export interface ListFilters {
@@ -36,18 +36,25 @@ export function listFiltersReducer(state: ListFilters, action: ListFiltersAction
   }
 }
 
-/** The filters of one list; `count` is the latest answer's count (undefined while none). */
-export function useListFilters(count: number | undefined) {
+/**
+ * The filters of one list. `clampTo(count)` follows each answer's count; it changes nothing (and
+ * re-renders nothing) unless the page shown is beyond the last one.
+ */
+export function useListFilters() {
   const [state, dispatch] = useReducer(listFiltersReducer, INITIAL_LIST_FILTERS);
-  useEffect(() => {
-    if (count !== undefined) dispatch({ type: "clamp", count });
-  }, [count]);
+  const page = state.page;
   return {
     ...state,
     offset: offsetOfPage(state.page),
     setSearch: useCallback((text: string) => dispatch({ type: "search", text }), []),
     toggleTag: useCallback((id: string) => dispatch({ type: "toggleTag", id }), []),
     clearTags: useCallback(() => dispatch({ type: "clearTags" }), []),
-    setPage: useCallback((page: number) => dispatch({ type: "page", page }), []),
+    setPage: useCallback((next: number) => dispatch({ type: "page", page: next }), []),
+    clampTo: useCallback(
+      (count: number | undefined) => {
+        if (count !== undefined && page > pageCountOf(count)) dispatch({ type: "clamp", count });
+      },
+      [page],
+    ),
   };
 }

@@ -3,7 +3,7 @@
 import { Button, Group, Skeleton, Stack, Text, Title } from "@mantine/core";
 import { skipToken } from "@reduxjs/toolkit/query";
 import { IconArrowLeft, IconFileText, IconFolderMinus, IconFolderShare, IconLock, IconSettings, IconTrash } from "@tabler/icons-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { useAppSelector } from "../../app/hooks";
 import { ActionMenu, type ActionGroup } from "../../components/ActionMenu";
@@ -60,8 +60,7 @@ function ProjectDetail({ projectId }: { projectId: string }) {
   const { isViewer } = useOrganizationRole();
   const [dialog, setDialog] = useState<Dialog>(null);
   const [moving, setMoving] = useState<TranscriptionRecord | null>(null);
-  const [count, setCount] = useState<number | undefined>(undefined);
-  const filters = useListFilters(count);
+  const filters = useListFilters();
 
   const orgArgs = organizationId ? { organization_id: organizationId } : skipToken;
   const projectsQuery = useListProjectsQuery(orgArgs, { refetchOnMountOrArgChange: true });
@@ -94,7 +93,8 @@ function ProjectDetail({ projectId }: { projectId: string }) {
   }, [organizationId, navigate]);
 
   const answeredCount = listQuery.currentData?.count;
-  useEffect(() => setCount(answeredCount), [answeredCount]);
+  const { clampTo } = filters;
+  useEffect(() => clampTo(answeredCount), [answeredCount, clampTo]);
 
   const projects = projectsQuery.data?.projects;
   const project = projects?.find((p) => p.id === projectId);
@@ -106,8 +106,11 @@ function ProjectDetail({ projectId }: { projectId: string }) {
   const shown = listQuery.currentData ?? (listQuery.isFetching ? listQuery.data : undefined);
   const stale = !listQuery.currentData && listQuery.isFetching && Boolean(listQuery.data);
 
-  const openRecord = (record: TranscriptionRecord) =>
-    navigate(`/${record.transcription_type === "translation" ? "translation" : "transcription"}/${record.id}`, { state: { from: "Back to Project", path: `/projects/${projectId}` } });
+  const openRecord = useCallback(
+    (record: TranscriptionRecord) =>
+      navigate(`/${record.transcription_type === "translation" ? "translation" : "transcription"}/${record.id}`, { state: { from: "Back to Project", path: `/projects/${projectId}` } }),
+    [navigate, projectId],
+  );
 
   const rename = async (name: string) => {
     try {
@@ -130,19 +133,23 @@ function ProjectDetail({ projectId }: { projectId: string }) {
     notifySuccess("Project deleted.");
   };
 
-  const removeFromProject = async (record: TranscriptionRecord) => {
-    if (!personal) {
-      notifyError("Something went wrong. Please relaunch the app and try again.");
-      return;
-    }
-    try {
-      await moveTranscription({ id: record.id, project_id: personal.id }).unwrap();
-    } catch (error) {
-      // The record stays where it was; say so rather than leave the user guessing.
-      console.error("[Projects] Remove from project failed:", error);
-      notifyError("Failed to remove the transcription from the project. Please try again.");
-    }
-  };
+  const personalId = personal?.id;
+  const removeFromProject = useCallback(
+    async (record: TranscriptionRecord) => {
+      if (!personalId) {
+        notifyError("Something went wrong. Please relaunch the app and try again.");
+        return;
+      }
+      try {
+        await moveTranscription({ id: record.id, project_id: personalId }).unwrap();
+      } catch (error) {
+        // The record stays where it was; say so rather than leave the user guessing.
+        console.error("[Projects] Remove from project failed:", error);
+        notifyError("Failed to remove the transcription from the project. Please try again.");
+      }
+    },
+    [personalId, moveTranscription],
+  );
 
   const projectActions: ActionGroup<null>[] = [
     {
@@ -167,30 +174,39 @@ function ProjectDetail({ projectId }: { projectId: string }) {
     },
   ];
 
-  const rowActions: ActionGroup<TranscriptionRecord>[] = [
-    {
-      label: "Actions",
-      items: [
-        { label: "Move to project", leftSection: <IconFolderShare size={16} />, show: !isViewer, onClick: setMoving },
-        { label: "Remove from project", leftSection: <IconFolderMinus size={16} />, show: !isViewer, onClick: (r) => void removeFromProject(r) },
-        { label: "View", leftSection: <IconFileText size={16} />, onClick: openRecord },
-      ],
-    },
-    {
-      label: "Danger zone",
-      items: [
-        {
-          label: "Delete recording",
-          danger: true,
-          show: !isViewer,
-          leftSection: <IconTrash size={16} color={palette.error[500]} />,
-          confirmTitle: "Are you sure you want to delete this recording?",
-          confirmDescription: "This action can't be undone",
-          onConfirm: (r) => deleteTranscription(r.id),
-        },
-      ],
-    },
-  ];
+  const rowActions = useMemo<ActionGroup<TranscriptionRecord>[]>(
+    () => [
+      {
+        label: "Actions",
+        items: [
+          { label: "Move to project", leftSection: <IconFolderShare size={16} />, show: !isViewer, onClick: setMoving },
+          { label: "Remove from project", leftSection: <IconFolderMinus size={16} />, show: !isViewer, onClick: (r) => void removeFromProject(r) },
+          { label: "View", leftSection: <IconFileText size={16} />, onClick: openRecord },
+        ],
+      },
+      {
+        label: "Danger zone",
+        items: [
+          {
+            label: "Delete recording",
+            danger: true,
+            show: !isViewer,
+            leftSection: <IconTrash size={16} color={palette.error[500]} />,
+            confirmTitle: "Are you sure you want to delete this recording?",
+            confirmDescription: "This action can't be undone",
+            onConfirm: (r) => deleteTranscription(r.id),
+          },
+        ],
+      },
+    ],
+    [isViewer, openRecord, removeFromProject, deleteTranscription],
+  );
+  const renderRow = useCallback(
+    (record: TranscriptionRecord) => (
+      <TranscriptionRow record={record} onOpen={() => openRecord(record)} author={personalOrganization ? undefined : record.author?.email ?? ""} right={<ActionMenu actionGroups={rowActions} value={record} />} />
+    ),
+    [openRecord, personalOrganization, rowActions],
+  );
 
   if (projectsQuery.isLoading || organizationQuery.isLoading) {
     return (
@@ -254,9 +270,7 @@ function ProjectDetail({ projectId }: { projectId: string }) {
           page={filters.page}
           onPageChange={filters.setPage}
           stale={stale}
-          renderRow={(record) => (
-            <TranscriptionRow record={record} onOpen={() => openRecord(record)} author={personalOrganization ? undefined : record.author?.email ?? ""} right={<ActionMenu actionGroups={rowActions} value={record} />} />
-          )}
+          renderRow={renderRow}
         />
       )}
       {fullProject && (
