@@ -1,11 +1,16 @@
 // Kept transcripts through the real program and the real bridge:
-//   render      navigation → the stored view of a 2-hour transcript (20,000 tokens) on screen,
+//   render      navigation → the stored view of a 2-hour transcript (20,000 tokens) on screen
+//               (its first block shown and the scroll area as tall as the whole transcript),
 //               beside the same for a 4-token transcript (network, route and page frame alone);
 //               the difference is what the transcript's rendering costs
 //   scroll      frame intervals while the transcript's scroll area goes to the end
-//   follow      frame intervals while a recording plays and the view follows the words
+//   follow      frame intervals while a recording plays and the view follows the words, and the
+//               web process's main thread's CPU time per frame meanwhile (script, style, layout
+//               and paint of the page; the machine's load changes it far less than the intervals)
 //   player      page → the 1-hour recording (115 MB) fetched into its Blob and its metadata read;
-//               the click on Play → "playing"; the web processes' resident memory before and after
+//               the click on Play → "playing"; the web processes' resident memory before and after;
+//               and the same path timed step by step by a page script: fetch → headers → Blob →
+//               metadata of a media element on the Blob URL
 // Prints medians (and the 95th percentile of frame intervals) over RUNS page openings.
 //
 //   bench/transcripts/run.sh [RUNS]
@@ -86,18 +91,38 @@ const p95 = (xs) => {
 };
 // Resident kilobytes of this run's web processes (other programs' are told apart by the
 // private home in their environment).
-const webRss = () => {
+const webPids = () => {
   let pids = [];
   try {
     pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
   } catch {
-    return NaN;
+    return [];
   }
-  let total = 0;
-  for (const pid of pids) {
+  return pids.filter((pid) => {
     try {
-      if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(home.root)) continue;
+      return readFileSync(`/proc/${pid}/environ`, "latin1").includes(home.root);
+    } catch {
+      return false; // the process ended meanwhile
+    }
+  });
+};
+const webRss = () => {
+  let total = 0;
+  for (const pid of webPids()) {
+    try {
       total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return total;
+};
+// Nanoseconds on a CPU of the web processes' main threads (the page's thread).
+const webMainCpuNs = () => {
+  let total = 0;
+  for (const pid of webPids()) {
+    try {
+      total += Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, "latin1").split(" ")[0]);
     } catch {
       // the process ended meanwhile
     }
@@ -127,17 +152,28 @@ try {
   // A 2-hour transcript's first answer and a 115 MB Blob take longer than the driver's default.
   await session.command("POST", "/timeouts", { script: 300000 });
 
-  // Opens a record page from the home page and answers the milliseconds until its view is there.
+  // Opens a record page from the home page and answers the milliseconds until its view is there,
+  // and the frame in which the view first appeared (the record's arrival on the page and the
+  // view's first render, without the waits on the network before it). The recording's download
+  // starts meanwhile and takes the page's thread in long stretches of its own, so a later long
+  // frame is not the transcript's.
   const open = (id, chunks) =>
     session.executeAsync(
       `const [id, chunks, done] = arguments;
        history.pushState({}, "", "/"); dispatchEvent(new PopStateEvent("popstate"));
        requestAnimationFrame(() => requestAnimationFrame(() => {
          const t0 = performance.now();
+         let last = t0;
          history.pushState({}, "", "/transcription/" + id); dispatchEvent(new PopStateEvent("popstate"));
+         let firstFrame = null;
          const check = () => {
+           const now = performance.now();
            const view = document.querySelector('[data-testid="stored-transcript"]');
-           if (view && view.querySelectorAll(".mantine-Stack-root > div").length >= chunks) return requestAnimationFrame(() => done(performance.now() - t0));
+           if (view && firstFrame === null) firstFrame = now - last;
+           last = now;
+           const scroller = view && view.closest(".mantine-ScrollArea-viewport");
+           if (view && scroller && view.querySelector(".mantine-Badge-root") && scroller.scrollHeight >= chunks * 40)
+             return requestAnimationFrame(() => done({ total: performance.now() - t0, firstFrame }));
            requestAnimationFrame(check);
          };
          check();
@@ -154,12 +190,14 @@ try {
        (${script})().then(() => { stop = true; done(gaps.slice(1)); });`,
     );
 
-  const rows = { short: [], long: [], scroll: [], follow: [], fetch: [], play: [], rssBefore: [], rssAfter: [] };
+  const rows = { short: [], long: [], longFrame: [], idle: [], idleCpu: [], scroll: [], follow: [], followCpu: [], fetch: [], play: [], rssBefore: [], rssAfter: [], headers: [], blob: [], metadata: [] };
   for (let run = 0; run < runs; run++) {
-    rows.short.push(await open("short", 1));
+    rows.short.push((await open("short", 1)).total);
     const before = webRss();
     const started = Date.now();
-    rows.long.push(await open("long", 500));
+    const opened = await open("long", 500);
+    rows.long.push(opened.total);
+    rows.longFrame.push(opened.firstFrame);
     await waitFor("the hour of audio in its Blob", () => session.execute(`const a = document.querySelector("audio"); return !!a && a.readyState >= 1 && a.src.startsWith("blob:");`), { timeoutMs: 120000, intervalMs: 20 });
     rows.fetch.push(Date.now() - started);
     rows.rssAfter.push(webRss());
@@ -172,21 +210,55 @@ try {
       }`)),
     );
 
+    // The page at rest with its player ready: what every frame costs without the transcript moving.
+    const idleCpu = webMainCpuNs();
+    const idle = await frames(`() => new Promise((r) => setTimeout(r, 2000))`);
+    rows.idleCpu.push((webMainCpuNs() - idleCpu) / 1e6 / (idle.length + 1));
+    rows.idle.push(...idle);
+
     const clickAt = Date.now();
     const el = await session.command("POST", "/element", { using: "css selector", value: '[data-testid="audio-player"] button[aria-label="Play"]' });
     await session.command("POST", `/element/${Object.values(el)[0]}/click`, {});
     await waitFor("playing", () => session.execute(`const a = document.querySelector("audio"); return !a.paused && a.currentTime > 0;`), { intervalMs: 5 });
     rows.play.push(Date.now() - clickAt);
-    rows.follow.push(...(await frames(`() => new Promise((r) => setTimeout(r, 5000))`)));
+    const cpuBefore = webMainCpuNs();
+    const gaps = await frames(`() => new Promise((r) => setTimeout(r, 5000))`);
+    rows.followCpu.push((webMainCpuNs() - cpuBefore) / 1e6 / (gaps.length + 1));
+    rows.follow.push(...gaps);
     await session.execute(`document.querySelector("audio").pause(); return true;`);
+
+    // The player's path by hand, step by step, on the same recording.
+    const steps = await session.executeAsync(
+      `const done = arguments[0];
+       const t0 = performance.now();
+       fetch("stream://localhost/long").then(async (response) => {
+         const t1 = performance.now();
+         const blob = await response.blob();
+         const t2 = performance.now();
+         const url = URL.createObjectURL(blob);
+         const audio = new Audio();
+         audio.preload = "metadata";
+         audio.addEventListener("loadedmetadata", () => {
+           const t3 = performance.now();
+           audio.removeAttribute("src"); audio.load(); URL.revokeObjectURL(url);
+           done({ headers: t1 - t0, blob: t2 - t1, metadata: t3 - t2 });
+         }, { once: true });
+         audio.src = url; audio.load();
+       });`,
+    );
+    rows.headers.push(steps.headers);
+    rows.blob.push(steps.blob);
+    rows.metadata.push(steps.metadata);
   }
 
   const ms = (x) => `${x.toFixed(1)} ms`;
   console.log(`runs: ${runs}`);
-  console.log(`render  2-hour transcript (20,000 tokens) median ${ms(median(rows.long))}; 4-token transcript ${ms(median(rows.short))}; rendering cost ≈ ${ms(median(rows.long) - median(rows.short))}`);
+  console.log(`render  2-hour transcript (20,000 tokens) median ${ms(median(rows.long))}; 4-token transcript ${ms(median(rows.short))}; rendering cost ≈ ${ms(median(rows.long) - median(rows.short))}; the frame that brought the 2-hour one's view ${ms(median(rows.longFrame))}`);
   console.log(`scroll  frame interval median ${ms(median(rows.scroll))}, p95 ${ms(p95(rows.scroll))} (${rows.scroll.length} frames)`);
-  console.log(`follow  frame interval median ${ms(median(rows.follow))}, p95 ${ms(p95(rows.follow))} (${rows.follow.length} frames)`);
+  console.log(`idle    frame interval median ${ms(median(rows.idle))}, p95 ${ms(p95(rows.idle))} (${rows.idle.length} frames); page thread CPU per frame median ${ms(median(rows.idleCpu))}`);
+  console.log(`follow  frame interval median ${ms(median(rows.follow))}, p95 ${ms(p95(rows.follow))} (${rows.follow.length} frames); page thread CPU per frame median ${ms(median(rows.followCpu))}`);
   console.log(`player  1-hour recording fetched into its Blob and loaded: median ${ms(median(rows.fetch))}; click → playing median ${ms(median(rows.play))}`);
+  console.log(`player  by hand: fetch → headers median ${ms(median(rows.headers))}; body → Blob ${ms(median(rows.blob))}; Blob URL → metadata ${ms(median(rows.metadata))}`);
   console.log(`memory  web processes' RSS median ${(median(rows.rssBefore) / 1024).toFixed(0)} MB before the page, ${(median(rows.rssAfter) / 1024).toFixed(0)} MB with the recording loaded`);
 } finally {
   if (session) await clearStoredSession(session).catch(() => {});
