@@ -4,13 +4,15 @@
 //               beside the same for a 4-token transcript (network, route and page frame alone);
 //               the difference is what the transcript's rendering costs
 //   scroll      frame intervals while the transcript's scroll area goes to the end
+//   idle        frame intervals with the page at rest (player ready, nothing playing)
 //   follow      frame intervals while a recording plays and the view follows the words, and the
 //               web process's main thread's CPU time per frame meanwhile (script, style, layout
-//               and paint of the page; the machine's load changes it far less than the intervals)
+//               and paint of the page; the machine's load changes it far less than the intervals);
+//               then the same with the player's frequency bars taken out of the page
 //   player      page → the 1-hour recording (115 MB) fetched into its Blob and its metadata read;
 //               the click on Play → "playing"; the web processes' resident memory before and after;
-//               and the same path timed step by step by a page script: fetch → headers → Blob →
-//               metadata of a media element on the Blob URL
+//               and, for comparison, the file fetched in one answer, timed step by step by a page
+//               script: fetch → headers → Blob → metadata of a media element on the Blob URL
 // Prints medians (and the 95th percentile of frame intervals) over RUNS page openings.
 //
 //   bench/transcripts/run.sh [RUNS]
@@ -190,16 +192,23 @@ try {
        (${script})().then(() => { stop = true; done(gaps.slice(1)); });`,
     );
 
-  const rows = { short: [], long: [], longFrame: [], idle: [], idleCpu: [], scroll: [], follow: [], followCpu: [], fetch: [], play: [], rssBefore: [], rssAfter: [], headers: [], blob: [], metadata: [] };
+  const rows = { short: [], shortFrame: [], long: [], longFrame: [], idle: [], idleCpu: [], scroll: [], follow: [], followCpu: [], followNoBars: [], followNoBarsCpu: [], fetch: [], loadFrame: [], play: [], rssBefore: [], rssAfter: [], headers: [], blob: [], metadata: [] };
   for (let run = 0; run < runs; run++) {
-    rows.short.push((await open("short", 1)).total);
+    const short = await open("short", 1);
+    rows.short.push(short.total);
+    rows.shortFrame.push(short.firstFrame);
     const before = webRss();
     const started = Date.now();
     const opened = await open("long", 500);
     rows.long.push(opened.total);
     rows.longFrame.push(opened.firstFrame);
+    // The page's longest frame while the recording loads (its download runs on the page's thread).
+    await session.execute(`window.__longest = 0; let last = performance.now();
+      const tick = () => { const t = performance.now(); window.__longest = Math.max(window.__longest, t - last); last = t; if (window.__longest >= 0) requestAnimationFrame(tick); };
+      requestAnimationFrame(tick); return true;`);
     await waitFor("the hour of audio in its Blob", () => session.execute(`const a = document.querySelector("audio"); return !!a && a.readyState >= 1 && a.src.startsWith("blob:");`), { timeoutMs: 120000, intervalMs: 20 });
     rows.fetch.push(Date.now() - started);
+    rows.loadFrame.push(await session.execute(`const longest = window.__longest; window.__longest = -1; return longest;`));
     rows.rssAfter.push(webRss());
     rows.rssBefore.push(before);
 
@@ -225,9 +234,17 @@ try {
     const gaps = await frames(`() => new Promise((r) => setTimeout(r, 5000))`);
     rows.followCpu.push((webMainCpuNs() - cpuBefore) / 1e6 / (gaps.length + 1));
     rows.follow.push(...gaps);
-    await session.execute(`document.querySelector("audio").pause(); return true;`);
+    // The same with the player's frequency bars out of the page: a canvas drawn at every frame
+    // makes the desktop's software compositor draw the whole window again at every frame, which
+    // takes most of the interval above on the headless desktop.
+    await session.execute(`document.querySelector('[data-testid="playback-bars"]').style.display = "none"; return true;`);
+    const cpuNoBars = webMainCpuNs();
+    const noBars = await frames(`() => new Promise((r) => setTimeout(r, 3000))`);
+    rows.followNoBarsCpu.push((webMainCpuNs() - cpuNoBars) / 1e6 / (noBars.length + 1));
+    rows.followNoBars.push(...noBars);
+    await session.execute(`document.querySelector('[data-testid="playback-bars"]').style.display = ""; document.querySelector("audio").pause(); return true;`);
 
-    // The player's path by hand, step by step, on the same recording.
+    // The file in one answer (the way the player fetched it before), step by step.
     const steps = await session.executeAsync(
       `const done = arguments[0];
        const t0 = performance.now();
@@ -253,12 +270,13 @@ try {
 
   const ms = (x) => `${x.toFixed(1)} ms`;
   console.log(`runs: ${runs}`);
-  console.log(`render  2-hour transcript (20,000 tokens) median ${ms(median(rows.long))}; 4-token transcript ${ms(median(rows.short))}; rendering cost ≈ ${ms(median(rows.long) - median(rows.short))}; the frame that brought the 2-hour one's view ${ms(median(rows.longFrame))}`);
+  console.log(`render  2-hour transcript (20,000 tokens) median ${ms(median(rows.long))}; 4-token transcript ${ms(median(rows.short))}; rendering cost ≈ ${ms(median(rows.long) - median(rows.short))}; the frame that brought the view: 2-hour ${ms(median(rows.longFrame))}, 4-token ${ms(median(rows.shortFrame))}`);
   console.log(`scroll  frame interval median ${ms(median(rows.scroll))}, p95 ${ms(p95(rows.scroll))} (${rows.scroll.length} frames)`);
   console.log(`idle    frame interval median ${ms(median(rows.idle))}, p95 ${ms(p95(rows.idle))} (${rows.idle.length} frames); page thread CPU per frame median ${ms(median(rows.idleCpu))}`);
   console.log(`follow  frame interval median ${ms(median(rows.follow))}, p95 ${ms(p95(rows.follow))} (${rows.follow.length} frames); page thread CPU per frame median ${ms(median(rows.followCpu))}`);
-  console.log(`player  1-hour recording fetched into its Blob and loaded: median ${ms(median(rows.fetch))}; click → playing median ${ms(median(rows.play))}`);
-  console.log(`player  by hand: fetch → headers median ${ms(median(rows.headers))}; body → Blob ${ms(median(rows.blob))}; Blob URL → metadata ${ms(median(rows.metadata))}`);
+  console.log(`follow  without the frequency bars: frame interval median ${ms(median(rows.followNoBars))}, p95 ${ms(p95(rows.followNoBars))} (${rows.followNoBars.length} frames); page thread CPU per frame median ${ms(median(rows.followNoBarsCpu))}`);
+  console.log(`player  1-hour recording fetched into its Blob and loaded: median ${ms(median(rows.fetch))} (the page's longest frame meanwhile ${ms(median(rows.loadFrame))}); click → playing median ${ms(median(rows.play))}`);
+  console.log(`player  by hand, the file in one answer: fetch → headers median ${ms(median(rows.headers))}; body → Blob ${ms(median(rows.blob))}; Blob URL → metadata ${ms(median(rows.metadata))}`);
   console.log(`memory  web processes' RSS median ${(median(rows.rssBefore) / 1024).toFixed(0)} MB before the page, ${(median(rows.rssAfter) / 1024).toFixed(0)} MB with the recording loaded`);
 } finally {
   if (session) await clearStoredSession(session).catch(() => {});
