@@ -1,5 +1,5 @@
 // Kept transcripts through the real program and the real bridge:
-//   render      navigation → the stored view of a 2-hour transcript (20,000 tokens) on screen
+//   render      navigation → the stored view of a 2-hour transcript (20,000 tokens, no recording) on screen
 //               (its first block shown and the scroll area as tall as the whole transcript),
 //               beside the same for a 4-token transcript (network, route and page frame alone);
 //               the difference is what the transcript's rendering costs
@@ -136,7 +136,9 @@ const backend = await startBackendOnBuildPorts({ quiet: true });
 const home = privateHome();
 let session;
 try {
-  backend.data.transcriptions.push(transcript("long", 20000, 2 * HOUR_S * 1000), transcript("short", 4, 4000));
+  // "text" is "long" without a recording on this computer: its opening is not shared with the
+  // recording's download.
+  backend.data.transcriptions.push(transcript("long", 20000, 2 * HOUR_S * 1000), transcript("text", 20000, 2 * HOUR_S * 1000), transcript("short", 4, 4000));
   const data = join(home.env.XDG_DATA_HOME, "com.quorel.quoreldesktop");
   mkdirSync(join(data, "recordings"), { recursive: true });
   writeWav(join(data, "recordings", "long.wav"), HOUR_S);
@@ -197,18 +199,19 @@ try {
     const short = await open("short", 1);
     rows.short.push(short.total);
     rows.shortFrame.push(short.firstFrame);
+    const text = await open("text", 500);
+    rows.long.push(text.total);
+    rows.longFrame.push(text.firstFrame);
     const before = webRss();
     const started = Date.now();
-    const opened = await open("long", 500);
-    rows.long.push(opened.total);
-    rows.longFrame.push(opened.firstFrame);
+    await open("long", 500);
     // The page's longest frame while the recording loads (its download runs on the page's thread).
-    await session.execute(`window.__longest = 0; let last = performance.now();
-      const tick = () => { const t = performance.now(); window.__longest = Math.max(window.__longest, t - last); last = t; if (window.__longest >= 0) requestAnimationFrame(tick); };
+    await session.execute(`window.__longest = 0; window.__watching = true; let last = performance.now();
+      const tick = () => { const t = performance.now(); window.__longest = Math.max(window.__longest, t - last); last = t; if (window.__watching) requestAnimationFrame(tick); };
       requestAnimationFrame(tick); return true;`);
     await waitFor("the hour of audio in its Blob", () => session.execute(`const a = document.querySelector("audio"); return !!a && a.readyState >= 1 && a.src.startsWith("blob:");`), { timeoutMs: 120000, intervalMs: 20 });
     rows.fetch.push(Date.now() - started);
-    rows.loadFrame.push(await session.execute(`const longest = window.__longest; window.__longest = -1; return longest;`));
+    rows.loadFrame.push(await session.execute(`window.__watching = false; return window.__longest;`));
     rows.rssAfter.push(webRss());
     rows.rssBefore.push(before);
 
