@@ -1,11 +1,18 @@
 // Kept transcripts through the real program and the real bridge:
-//   render      navigation → the stored view of a 2-hour transcript (20,000 tokens) on screen,
+//   render      navigation → the stored view of a 2-hour transcript (20,000 tokens, no recording) on screen
+//               (its first block shown and the scroll area as tall as the whole transcript),
 //               beside the same for a 4-token transcript (network, route and page frame alone);
 //               the difference is what the transcript's rendering costs
 //   scroll      frame intervals while the transcript's scroll area goes to the end
-//   follow      frame intervals while a recording plays and the view follows the words
+//   idle        frame intervals with the page at rest (player ready, nothing playing)
+//   follow      frame intervals while a recording plays and the view follows the words, and the
+//               web process's main thread's CPU time per frame meanwhile (script, style, layout
+//               and paint of the page; the machine's load changes it far less than the intervals);
+//               then the same with the player's frequency bars taken out of the page
 //   player      page → the 1-hour recording (115 MB) fetched into its Blob and its metadata read;
-//               the click on Play → "playing"; the web processes' resident memory before and after
+//               the click on Play → "playing"; the web processes' resident memory before and after;
+//               and, for comparison, the file fetched in one answer, timed step by step by a page
+//               script: fetch → headers → Blob → metadata of a media element on the Blob URL
 // Prints medians (and the 95th percentile of frame intervals) over RUNS page openings.
 //
 //   bench/transcripts/run.sh [RUNS]
@@ -86,18 +93,38 @@ const p95 = (xs) => {
 };
 // Resident kilobytes of this run's web processes (other programs' are told apart by the
 // private home in their environment).
-const webRss = () => {
+const webPids = () => {
   let pids = [];
   try {
     pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
   } catch {
-    return NaN;
+    return [];
   }
-  let total = 0;
-  for (const pid of pids) {
+  return pids.filter((pid) => {
     try {
-      if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(home.root)) continue;
+      return readFileSync(`/proc/${pid}/environ`, "latin1").includes(home.root);
+    } catch {
+      return false; // the process ended meanwhile
+    }
+  });
+};
+const webRss = () => {
+  let total = 0;
+  for (const pid of webPids()) {
+    try {
       total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return total;
+};
+// Nanoseconds on a CPU of the web processes' main threads (the page's thread).
+const webMainCpuNs = () => {
+  let total = 0;
+  for (const pid of webPids()) {
+    try {
+      total += Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, "latin1").split(" ")[0]);
     } catch {
       // the process ended meanwhile
     }
@@ -109,7 +136,9 @@ const backend = await startBackendOnBuildPorts({ quiet: true });
 const home = privateHome();
 let session;
 try {
-  backend.data.transcriptions.push(transcript("long", 20000, 2 * HOUR_S * 1000), transcript("short", 4, 4000));
+  // "text" is "long" without a recording on this computer: its opening is not shared with the
+  // recording's download.
+  backend.data.transcriptions.push(transcript("long", 20000, 2 * HOUR_S * 1000), transcript("text", 20000, 2 * HOUR_S * 1000), transcript("short", 4, 4000));
   const data = join(home.env.XDG_DATA_HOME, "com.quorel.quoreldesktop");
   mkdirSync(join(data, "recordings"), { recursive: true });
   writeWav(join(data, "recordings", "long.wav"), HOUR_S);
@@ -127,17 +156,28 @@ try {
   // A 2-hour transcript's first answer and a 115 MB Blob take longer than the driver's default.
   await session.command("POST", "/timeouts", { script: 300000 });
 
-  // Opens a record page from the home page and answers the milliseconds until its view is there.
+  // Opens a record page from the home page and answers the milliseconds until its view is there,
+  // and the frame in which the view first appeared (the record's arrival on the page and the
+  // view's first render, without the waits on the network before it). The recording's download
+  // starts meanwhile and takes the page's thread in long stretches of its own, so a later long
+  // frame is not the transcript's.
   const open = (id, chunks) =>
     session.executeAsync(
       `const [id, chunks, done] = arguments;
        history.pushState({}, "", "/"); dispatchEvent(new PopStateEvent("popstate"));
        requestAnimationFrame(() => requestAnimationFrame(() => {
          const t0 = performance.now();
+         let last = t0;
          history.pushState({}, "", "/transcription/" + id); dispatchEvent(new PopStateEvent("popstate"));
+         let firstFrame = null;
          const check = () => {
+           const now = performance.now();
            const view = document.querySelector('[data-testid="stored-transcript"]');
-           if (view && view.querySelectorAll(".mantine-Stack-root > div").length >= chunks) return requestAnimationFrame(() => done(performance.now() - t0));
+           if (view && firstFrame === null) firstFrame = now - last;
+           last = now;
+           const scroller = view && view.closest(".mantine-ScrollArea-viewport");
+           if (view && scroller && view.querySelector(".mantine-Badge-root") && scroller.scrollHeight >= chunks * 40)
+             return requestAnimationFrame(() => done({ total: performance.now() - t0, firstFrame }));
            requestAnimationFrame(check);
          };
          check();
@@ -154,14 +194,24 @@ try {
        (${script})().then(() => { stop = true; done(gaps.slice(1)); });`,
     );
 
-  const rows = { short: [], long: [], scroll: [], follow: [], fetch: [], play: [], rssBefore: [], rssAfter: [] };
+  const rows = { short: [], shortFrame: [], long: [], longFrame: [], idle: [], idleCpu: [], scroll: [], follow: [], followCpu: [], followNoBars: [], followNoBarsCpu: [], fetch: [], loadFrame: [], play: [], rssBefore: [], rssAfter: [], headers: [], blob: [], metadata: [] };
   for (let run = 0; run < runs; run++) {
-    rows.short.push(await open("short", 1));
+    const short = await open("short", 1);
+    rows.short.push(short.total);
+    rows.shortFrame.push(short.firstFrame);
+    const text = await open("text", 500);
+    rows.long.push(text.total);
+    rows.longFrame.push(text.firstFrame);
     const before = webRss();
     const started = Date.now();
-    rows.long.push(await open("long", 500));
+    await open("long", 500);
+    // The page's longest frame while the recording loads (its download runs on the page's thread).
+    await session.execute(`window.__longest = 0; window.__watching = true; let last = performance.now();
+      const tick = () => { const t = performance.now(); window.__longest = Math.max(window.__longest, t - last); last = t; if (window.__watching) requestAnimationFrame(tick); };
+      requestAnimationFrame(tick); return true;`);
     await waitFor("the hour of audio in its Blob", () => session.execute(`const a = document.querySelector("audio"); return !!a && a.readyState >= 1 && a.src.startsWith("blob:");`), { timeoutMs: 120000, intervalMs: 20 });
     rows.fetch.push(Date.now() - started);
+    rows.loadFrame.push(await session.execute(`window.__watching = false; return window.__longest;`));
     rows.rssAfter.push(webRss());
     rows.rssBefore.push(before);
 
@@ -172,21 +222,64 @@ try {
       }`)),
     );
 
+    // The page at rest with its player ready: what every frame costs without the transcript moving.
+    const idleCpu = webMainCpuNs();
+    const idle = await frames(`() => new Promise((r) => setTimeout(r, 2000))`);
+    rows.idleCpu.push((webMainCpuNs() - idleCpu) / 1e6 / (idle.length + 1));
+    rows.idle.push(...idle);
+
     const clickAt = Date.now();
     const el = await session.command("POST", "/element", { using: "css selector", value: '[data-testid="audio-player"] button[aria-label="Play"]' });
     await session.command("POST", `/element/${Object.values(el)[0]}/click`, {});
     await waitFor("playing", () => session.execute(`const a = document.querySelector("audio"); return !a.paused && a.currentTime > 0;`), { intervalMs: 5 });
     rows.play.push(Date.now() - clickAt);
-    rows.follow.push(...(await frames(`() => new Promise((r) => setTimeout(r, 5000))`)));
-    await session.execute(`document.querySelector("audio").pause(); return true;`);
+    const cpuBefore = webMainCpuNs();
+    const gaps = await frames(`() => new Promise((r) => setTimeout(r, 5000))`);
+    rows.followCpu.push((webMainCpuNs() - cpuBefore) / 1e6 / (gaps.length + 1));
+    rows.follow.push(...gaps);
+    // The same with the player's frequency bars out of the page: a canvas drawn at every frame
+    // makes the desktop's software compositor draw the whole window again at every frame, which
+    // takes most of the interval above on the headless desktop.
+    await session.execute(`document.querySelector('[data-testid="playback-bars"]').style.display = "none"; return true;`);
+    const cpuNoBars = webMainCpuNs();
+    const noBars = await frames(`() => new Promise((r) => setTimeout(r, 3000))`);
+    rows.followNoBarsCpu.push((webMainCpuNs() - cpuNoBars) / 1e6 / (noBars.length + 1));
+    rows.followNoBars.push(...noBars);
+    await session.execute(`document.querySelector('[data-testid="playback-bars"]').style.display = ""; document.querySelector("audio").pause(); return true;`);
+
+    // The file in one answer (the way the player fetched it before), step by step.
+    const steps = await session.executeAsync(
+      `const done = arguments[0];
+       const t0 = performance.now();
+       fetch("stream://localhost/long").then(async (response) => {
+         const t1 = performance.now();
+         const blob = await response.blob();
+         const t2 = performance.now();
+         const url = URL.createObjectURL(blob);
+         const audio = new Audio();
+         audio.preload = "metadata";
+         audio.addEventListener("loadedmetadata", () => {
+           const t3 = performance.now();
+           audio.removeAttribute("src"); audio.load(); URL.revokeObjectURL(url);
+           done({ headers: t1 - t0, blob: t2 - t1, metadata: t3 - t2 });
+         }, { once: true });
+         audio.src = url; audio.load();
+       });`,
+    );
+    rows.headers.push(steps.headers);
+    rows.blob.push(steps.blob);
+    rows.metadata.push(steps.metadata);
   }
 
   const ms = (x) => `${x.toFixed(1)} ms`;
   console.log(`runs: ${runs}`);
-  console.log(`render  2-hour transcript (20,000 tokens) median ${ms(median(rows.long))}; 4-token transcript ${ms(median(rows.short))}; rendering cost ≈ ${ms(median(rows.long) - median(rows.short))}`);
+  console.log(`render  2-hour transcript (20,000 tokens) median ${ms(median(rows.long))}; 4-token transcript ${ms(median(rows.short))}; rendering cost ≈ ${ms(median(rows.long) - median(rows.short))}; the frame that brought the view: 2-hour ${ms(median(rows.longFrame))}, 4-token ${ms(median(rows.shortFrame))}`);
   console.log(`scroll  frame interval median ${ms(median(rows.scroll))}, p95 ${ms(p95(rows.scroll))} (${rows.scroll.length} frames)`);
-  console.log(`follow  frame interval median ${ms(median(rows.follow))}, p95 ${ms(p95(rows.follow))} (${rows.follow.length} frames)`);
-  console.log(`player  1-hour recording fetched into its Blob and loaded: median ${ms(median(rows.fetch))}; click → playing median ${ms(median(rows.play))}`);
+  console.log(`idle    frame interval median ${ms(median(rows.idle))}, p95 ${ms(p95(rows.idle))} (${rows.idle.length} frames); page thread CPU per frame median ${ms(median(rows.idleCpu))}`);
+  console.log(`follow  frame interval median ${ms(median(rows.follow))}, p95 ${ms(p95(rows.follow))} (${rows.follow.length} frames); page thread CPU per frame median ${ms(median(rows.followCpu))}`);
+  console.log(`follow  without the frequency bars: frame interval median ${ms(median(rows.followNoBars))}, p95 ${ms(p95(rows.followNoBars))} (${rows.followNoBars.length} frames); page thread CPU per frame median ${ms(median(rows.followNoBarsCpu))}`);
+  console.log(`player  1-hour recording fetched into its Blob and loaded: median ${ms(median(rows.fetch))} (the page's longest frame meanwhile ${ms(median(rows.loadFrame))}); click → playing median ${ms(median(rows.play))}`);
+  console.log(`player  by hand, the file in one answer: fetch → headers median ${ms(median(rows.headers))}; body → Blob ${ms(median(rows.blob))}; Blob URL → metadata ${ms(median(rows.metadata))}`);
   console.log(`memory  web processes' RSS median ${(median(rows.rssBefore) / 1024).toFixed(0)} MB before the page, ${(median(rows.rssAfter) / 1024).toFixed(0)} MB with the recording loaded`);
 } finally {
   if (session) await clearStoredSession(session).catch(() => {});

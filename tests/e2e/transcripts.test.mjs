@@ -1,6 +1,7 @@
 // A kept transcript in the real program: its recording plays in the player from a Blob URL made
 // of the "stream" scheme's bytes, seeks to the middle and moves on, the frequency bars draw the
-// sound, and an export is saved through the real save dialog with the stand-in's bytes.
+// sound, and an export is saved through the real save dialog with the stand-in's bytes. A long
+// transcript draws only the blocks on screen and follows the played word to its block.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -40,6 +41,32 @@ function toneWav(seconds) {
   }
   return wav;
 }
+
+// 150 blocks of four words over the 30 seconds, speakers taking turns: far taller than the page.
+const LONG_ID = "rec-long";
+const LONG_RECORD = {
+  id: LONG_ID,
+  name: "All-hands, long",
+  organization_id: "org-personal",
+  project_id: "p-personal",
+  author_id: "u1",
+  created_at: "2026-03-05T15:07:00Z",
+  transcription_type: "transcription",
+  async_transcription_status: "completed",
+  recording_duration_ms: SECONDS * 1000,
+  tokens: Array.from({ length: 600 }, (_, i) => ({
+    text: ` w${i}`,
+    start_ms: i * 50,
+    end_ms: i * 50 + 40,
+    is_final: true,
+    speaker: String(1 + (Math.floor(i / 4) % 2)),
+    language: "en",
+  })),
+  speaker_names: {},
+  parameters: {},
+  tag_ids: [],
+  analysis_results: [],
+};
 
 const RECORD = {
   id: ID,
@@ -85,12 +112,13 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
   before(async (t) => {
     if (!requireDesktop(t)) return;
     backend = await startBackendOnBuildPorts({ quiet: true });
-    backend.data.transcriptions.push(structuredClone(RECORD));
+    backend.data.transcriptions.push(structuredClone(RECORD), structuredClone(LONG_RECORD));
     home = privateHome();
     const openedUrls = installRecordingBrowser(home);
     const data = join(home.env.XDG_DATA_HOME, APP_ID);
     mkdirSync(join(data, "recordings"), { recursive: true });
     writeFileSync(join(data, "recordings", `${ID}.wav`), toneWav(SECONDS));
+    writeFileSync(join(data, "recordings", `${LONG_ID}.wav`), toneWav(SECONDS));
     writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
     session = await startSession({ binary, env: home.env });
     await session.window("settings");
@@ -168,5 +196,38 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     const expected = exportFile(backend.data.transcriptions.find((r) => r.id === ID), request.body);
     assert.deepEqual(readFileSync(target), expected);
     assert.match(expected.toString(), /\[0:14\] Speaker 2:/);
+  });
+
+  it("draws only the blocks on screen of a long transcript and follows the played word to its block", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.execute(`history.pushState({}, "", "/transcription/${LONG_ID}"); dispatchEvent(new PopStateEvent("popstate"));`);
+    await waitFor("the long record page", async () => (await pageText(session)).includes(LONG_RECORD.name));
+    await waitFor("the recording to load", async () => {
+      const p = await player();
+      return p && p.src.startsWith("blob:") && Math.abs(p.duration - SECONDS) < 0.1;
+    });
+    const drawn = await session.execute(`return document.querySelectorAll('[data-testid="stored-transcript"] [data-index]').length;`);
+    assert.ok(drawn > 0 && drawn < 60, `${drawn} of 150 blocks drawn`);
+
+    await click('[data-testid="audio-player"] button[aria-label="Play"]');
+    await waitFor("playback", async () => !(await player()).paused && (await player()).time > 0);
+    await click('[data-testid="audio-player"] .mantine-Slider-root');
+    // The word being played, in its block near the middle of the transcript, inside the visible
+    // part of the page's scroll area.
+    const followed = await waitFor(
+      "the played word on screen",
+      () =>
+        session.execute(`const a = document.querySelector("audio");
+          const word = document.querySelector('[data-testid="stored-transcript"] [data-word="current"]');
+          const area = document.querySelector(".mantine-ScrollArea-viewport").getBoundingClientRect();
+          if (a.paused || a.currentTime < ${SECONDS / 2 - 1} || !word) return null;
+          const r = word.getBoundingClientRect();
+          return r.top >= area.top && r.bottom <= area.bottom ? { word: word.textContent.trim(), time: a.currentTime } : null;`),
+      { timeoutMs: 20000 },
+    );
+    const index = Number(followed.word.slice(1));
+    assert.ok(index > 250 && index < 450, `${followed.word} is played at ${followed.time} s`);
+    await click('[data-testid="audio-player"] button[aria-label="Pause"]');
+    await waitFor("the pause", async () => (await player()).paused);
   });
 });

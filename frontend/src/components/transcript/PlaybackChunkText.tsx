@@ -19,6 +19,15 @@ interface Props {
 const CLASS_OF: Record<string, string | undefined> = { p: undefined, c: classes.current, u: classes.upcoming };
 const STATE_OF: Record<string, string> = { p: "played", c: "current", u: "upcoming" };
 
+// One word; drawn again only when its own state changes.
+const Word = memo(function Word({ text, state }: { text: string; state: string }) {
+  return (
+    <span className={CLASS_OF[state]} data-word={STATE_OF[state]}>
+      {text}
+    </span>
+  );
+});
+
 // Rebuilt only when some word changed state, not on every position update.
 const WordRun = memo(function WordRun({ tokens, states }: { tokens: ReadonlyArray<SttToken>; states: PlaybackClasses }) {
   const texts = useMemo(() => shownTexts(tokens), [tokens]);
@@ -37,9 +46,7 @@ const WordRun = memo(function WordRun({ tokens, states }: { tokens: ReadonlyArra
   return (
     <Text component="div" className={classes.run}>
       {texts.map((text, i) => (
-        <span key={i} className={CLASS_OF[states[i]]} data-word={STATE_OF[states[i]]}>
-          {text}
-        </span>
+        <Word key={i} text={text} state={states[i]} />
       ))}
     </Text>
   );

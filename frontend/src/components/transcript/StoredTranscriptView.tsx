@@ -1,38 +1,40 @@
 // A kept transcript in one column: speaker blocks with the played word highlighted and followed.
-import { Box, Stack } from "@mantine/core";
+// Only the blocks on screen are drawn, so a transcript of hours opens as fast as a short one.
+import { Box } from "@mantine/core";
 import { useMemo, useRef } from "react";
 import type { TranscriptionRecord } from "../../services/api/types";
 import { useAudioPlayerContext } from "../audioPlayer/audioPlayerContext";
 import { EmptyTranscript } from "./EmptyTranscript";
 import { PlaybackChunkText } from "./PlaybackChunkText";
+import { chunkSpan, currentChunkIndex, positionForChunk } from "./playbackHighlight";
 import { SpeakerBadge } from "./SpeakerBadge";
+import { StoredRowList } from "./StoredRowList";
 import { groupStoredTokens } from "./transcriptChunks";
 import { speakerDisplayName } from "./transcriptText";
-import { useFollowPlayback } from "./useFollowPlayback";
-import { chunkSpan, positionForChunk } from "./playbackHighlight";
+import { useStoredRows } from "./useStoredRows";
 
 export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRecord, "tokens" | "speaker_names"> }) {
   const { currentTime, isPlaying } = useAudioPlayerContext();
   const chunks = useMemo(() => groupStoredTokens(record.tokens ?? []), [record.tokens]);
-  const spans = useMemo(() => new Map(chunks.map((c) => [c, chunkSpan(c.tokens)])), [chunks]);
-  const viewRef = useRef<HTMLDivElement>(null);
-  useFollowPlayback(viewRef, { stopOnTouch: true });
+  const spans = useMemo(() => chunks.map((c) => chunkSpan(c.tokens)), [chunks]);
   const positionMs = currentTime * 1000;
+  const currentIndex = useMemo(() => currentChunkIndex(chunks, spans, positionMs, isPlaying), [chunks, spans, positionMs, isPlaying]);
+  const viewRef = useRef<HTMLDivElement>(null);
+  const { virtualizer } = useStoredRows(viewRef, { count: chunks.length, currentIndex, stopOnTouch: true });
+
+  const row = (index: number) => {
+    const chunk = chunks[index];
+    return (
+      <Box pb="xs">
+        <SpeakerBadge speakerNumber={chunk.speaker} speakerName={chunk.speaker ? speakerDisplayName(chunk.speaker, record.speaker_names) : undefined} />
+        <PlaybackChunkText chunk={chunk} positionMs={positionForChunk(spans[index], positionMs, isPlaying)} isPlaying={isPlaying} />
+      </Box>
+    );
+  };
 
   return (
     <Box ref={viewRef} data-testid="stored-transcript">
-      {chunks.length === 0 ? (
-        <EmptyTranscript />
-      ) : (
-        <Stack gap="xs">
-          {chunks.map((chunk) => (
-            <div key={chunk.id}>
-              <SpeakerBadge speakerNumber={chunk.speaker} speakerName={chunk.speaker ? speakerDisplayName(chunk.speaker, record.speaker_names) : undefined} />
-              <PlaybackChunkText chunk={chunk} positionMs={positionForChunk(spans.get(chunk) ?? null, positionMs, isPlaying)} isPlaying={isPlaying} />
-            </div>
-          ))}
-        </Stack>
-      )}
+      {chunks.length === 0 ? <EmptyTranscript /> : <StoredRowList virtualizer={virtualizer} row={row} />}
     </Box>
   );
 }

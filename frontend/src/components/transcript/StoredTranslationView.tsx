@@ -1,7 +1,7 @@
 // A kept translation in two columns with a language heading and a Copy button over each.
 import { Box, Button, Grid, Group, Text } from "@mantine/core";
 import { IconCopy } from "@tabler/icons-react";
-import { useMemo, useRef } from "react";
+import { memo, useMemo, useRef } from "react";
 import { writeText } from "../../platform/clipboard";
 import type { TranscriptionRecord } from "../../services/api/types";
 import { ActionPopover } from "../ActionPopover";
@@ -11,8 +11,9 @@ import { PlaybackChunkText } from "./PlaybackChunkText";
 import { SpeakerBadge } from "./SpeakerBadge";
 import { pairStoredTranslation, pairStoredTwoWayTranslation, type StoredChunk } from "./transcriptChunks";
 import { buildTranscriptCopyText, languageDisplayName, speakerDisplayName, translationColumnLanguages, translationParameters } from "./transcriptText";
-import { useFollowPlayback } from "./useFollowPlayback";
-import { chunkSpan, positionForChunk } from "./playbackHighlight";
+import { chunkSpan, currentChunkIndex, positionForChunk } from "./playbackHighlight";
+import { StoredRowList } from "./StoredRowList";
+import { useStoredRows } from "./useStoredRows";
 
 type Record_ = Pick<TranscriptionRecord, "tokens" | "speaker_names" | "parameters">;
 
@@ -24,8 +25,9 @@ export function translationRows(record: Record_) {
   return pairStoredTranslation(tokens);
 }
 
-function ColumnHeading({ language, chunks, speakerNames }: { language: string; chunks: StoredChunk[]; speakerNames: Record_["speaker_names"] }) {
-  const tokens = chunks.flatMap((c) => c.tokens);
+// Kept apart from the rows so that position updates never gather a column's tokens again.
+const ColumnHeading = memo(function ColumnHeading({ language, chunks, speakerNames }: { language: string; chunks: StoredChunk[]; speakerNames: Record_["speaker_names"] }) {
+  const tokens = useMemo(() => chunks.flatMap((c) => c.tokens), [chunks]);
   const empty = tokens.length === 0;
   return (
     <Group justify="space-between" mb="xs">
@@ -40,29 +42,36 @@ function ColumnHeading({ language, chunks, speakerNames }: { language: string; c
       </ActionPopover>
     </Group>
   );
-}
+});
 
 export function StoredTranslationView({ record }: { record: Record_ }) {
   const { currentTime, isPlaying } = useAudioPlayerContext();
   const { chunks, translatedChunks } = useMemo(() => translationRows(record), [record]);
-  const spans = useMemo(() => new Map(chunks.map((c) => [c, chunkSpan(c.tokens)])), [chunks]);
+  const spans = useMemo(() => chunks.map((c) => chunkSpan(c.tokens)), [chunks]);
   const { from, to } = translationColumnLanguages(record);
-  const viewRef = useRef<HTMLDivElement>(null);
-  useFollowPlayback(viewRef);
   const positionMs = currentTime * 1000;
   const rowCount = Math.max(chunks.length, translatedChunks.length);
+  const currentIndex = useMemo(() => currentChunkIndex(chunks, spans, positionMs, isPlaying), [chunks, spans, positionMs, isPlaying]);
+  const viewRef = useRef<HTMLDivElement>(null);
+  const { virtualizer } = useStoredRows(viewRef, { count: rowCount, currentIndex });
   const names = record.speaker_names;
 
-  const cell = (chunk: StoredChunk | undefined, source: boolean) =>
+  const cell = (chunk: StoredChunk | undefined, index: number, source: boolean) =>
     chunk && chunk.tokens.length > 0 ? (
       <>
         <SpeakerBadge speakerNumber={chunk.speaker} speakerName={chunk.speaker ? speakerDisplayName(chunk.speaker, names) : undefined} />
-        <PlaybackChunkText chunk={chunk} positionMs={source ? positionForChunk(spans.get(chunk) ?? null, positionMs, isPlaying) : 0} isPlaying={isPlaying} isSourceLanguage={source} />
+        <PlaybackChunkText chunk={chunk} positionMs={source ? positionForChunk(spans[index] ?? null, positionMs, isPlaying) : 0} isPlaying={isPlaying} isSourceLanguage={source} />
       </>
     ) : null;
+  const row = (i: number) => (
+    <Grid gap="xl" pb="xs">
+      <Grid.Col span={6}>{cell(chunks[i], i, true)}</Grid.Col>
+      <Grid.Col span={6}>{cell(translatedChunks[i], i, false)}</Grid.Col>
+    </Grid>
+  );
 
   return (
-    <Box ref={viewRef} data-testid="stored-translation">
+    <Box data-testid="stored-translation">
       <Grid gap="xl">
         <Grid.Col span={6}>
           <ColumnHeading language={from} chunks={chunks} speakerNames={names} />
@@ -71,16 +80,7 @@ export function StoredTranslationView({ record }: { record: Record_ }) {
           <ColumnHeading language={to} chunks={translatedChunks} speakerNames={names} />
         </Grid.Col>
       </Grid>
-      {rowCount === 0 ? (
-        <EmptyTranscript />
-      ) : (
-        Array.from({ length: rowCount }, (_, i) => (
-          <Grid key={chunks[i]?.id ?? translatedChunks[i]?.id ?? i} gap="xl" mb="xs">
-            <Grid.Col span={6}>{cell(chunks[i], true)}</Grid.Col>
-            <Grid.Col span={6}>{cell(translatedChunks[i], false)}</Grid.Col>
-          </Grid>
-        ))
-      )}
+      <div ref={viewRef}>{rowCount === 0 ? <EmptyTranscript /> : <StoredRowList virtualizer={virtualizer} row={row} />}</div>
     </Box>
   );
 }

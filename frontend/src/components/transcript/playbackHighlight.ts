@@ -56,3 +56,23 @@ export function positionForChunk(span: { start: number; end: number } | null, po
   if (positionMs < span.start - HIGHLIGHT_TOLERANCE_MS) return NONE_PLAYED_MS;
   return positionMs;
 }
+
+/**
+ * The index of the first chunk holding a word being played, or -1. Only chunks whose span
+ * reaches the position (or that have no span) have their words looked at, so a long transcript
+ * costs one comparison per chunk.
+ */
+export function currentChunkIndex(
+  chunks: ReadonlyArray<{ tokens: ReadonlyArray<SttToken> }>,
+  spans: ReadonlyArray<{ start: number; end: number } | null>,
+  positionMs: number,
+  isPlaying: boolean,
+): number {
+  if (!isPlaying && positionMs === 0) return -1;
+  for (let i = 0; i < chunks.length; i++) {
+    const span = spans[i];
+    if (span && (span.end < positionMs - HIGHLIGHT_TOLERANCE_MS || positionMs < span.start - HIGHLIGHT_TOLERANCE_MS)) continue;
+    if (playbackClasses(chunks[i].tokens, positionMs, isPlaying).includes("c")) return i;
+  }
+  return -1;
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SttToken } from "../../services/api/types";
-import { chunkSpan, playbackClasses, positionForChunk, shownTexts } from "./playbackHighlight";
+import { chunkSpan, currentChunkIndex, playbackClasses, positionForChunk, shownTexts } from "./playbackHighlight";
 import {
   groupLiveTokens,
   groupStoredTokens,
@@ -137,6 +137,18 @@ describe("playback highlight", () => {
     for (const playing of [true, false]) {
       expect(playbackClasses(words, positionForChunk(chunkSpan(words), position, playing), playing)).toBe(playbackClasses(words, position, playing));
     }
+  });
+
+  it("finds the first chunk with a word being played, also one whose words are not all timed", () => {
+    const chunks = [
+      { tokens: [tok("a", { start_ms: 0, end_ms: 400 })] },
+      { tokens: [tok(" c", { start_ms: 1000, end_ms: 1300 })] },
+      { tokens: [tok(" um"), tok(" b", { start_ms: 2000, end_ms: 2200 })] },
+    ];
+    const spans = chunks.map((c) => chunkSpan(c.tokens));
+    // Between words none is current; behind a word without times a timed word stays current.
+    expect([0, 200, 1100, 1500, 2100, 9000].map((position) => currentChunkIndex(chunks, spans, position, true))).toEqual([0, 0, 1, -1, 2, 2]);
+    expect(currentChunkIndex(chunks, spans, 0, false)).toBe(-1);
   });
 
   it("trims only the first non-empty word", () => {

@@ -1,5 +1,5 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../platform/fakeBridge";
 import type { SttToken } from "../../services/api/types";
 import { renderWithApp } from "../../test/renderWithApp";
@@ -17,6 +17,31 @@ beforeEach(() => {
   bridge.answer("plugin:clipboard-manager|write_text", null);
 });
 afterEach(() => removeFakeBridge());
+
+// jsdom lays nothing out: the stored views draw only the rows inside their scroll container, so
+// give every element a height (the container marked "scroller" 400 px, anything else 40 px) and
+// let scrolling move the container.
+const SCROLLER_PX = 400;
+const ROW_PX = 40;
+const heightOf = (element: Element) => (element.getAttribute("data-testid") === "scroller" ? SCROLLER_PX : ROW_PX);
+beforeEach(() => {
+  vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+    return new DOMRect(0, 0, 800, heightOf(this));
+  });
+  vi.spyOn(Element.prototype, "clientHeight", "get").mockImplementation(function (this: Element) {
+    return heightOf(this);
+  });
+  vi.spyOn(Element.prototype, "scrollHeight", "get").mockReturnValue(ROW_PX * 1000);
+  vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(ROW_PX);
+  Element.prototype.scrollTo = function (this: Element, options?: ScrollToOptions | number) {
+    this.scrollTop = typeof options === "object" ? (options.top ?? this.scrollTop) : this.scrollTop;
+    this.dispatchEvent(new Event("scroll"));
+  } as Element["scrollTo"];
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  Reflect.deleteProperty(Element.prototype, "scrollTo");
+});
 
 describe("speaker colours", () => {
   it.each([
@@ -86,16 +111,42 @@ describe("live blocks", () => {
 });
 
 describe("following the playback", () => {
-  function Controls() {
-    const { autoScrollEnabled, setIsPlaying } = useAudioPlayerContext();
+  function Controls({ seekTo = 0 }: { seekTo?: number }) {
+    const { autoScrollEnabled, setIsPlaying, setCurrentTime } = useAudioPlayerContext();
     return (
       <>
         <span data-testid="following">{String(autoScrollEnabled)}</span>
         <button onClick={() => setIsPlaying(true)}>play</button>
         <button onClick={() => setIsPlaying(false)}>pause</button>
+        <button onClick={() => setCurrentTime(seekTo)}>seek</button>
       </>
     );
   }
+
+  // 200 one-word blocks, a second each, speakers taking turns: far more than fit on screen.
+  const longTokens: SttToken[] = Array.from({ length: 200 }, (_, i) => ({ text: `w${i}`, speaker: String(1 + (i % 2)), start_ms: i * 1000, end_ms: i * 1000 + 800 }));
+  const longRecord = { tokens: longTokens, speaker_names: {}, parameters: { translation: { type: "one_way", target_language: "de" } } };
+
+  it.each([
+    ["single column", () => <StoredTranscriptView record={longRecord} />],
+    ["translation", () => <StoredTranslationView record={longRecord} />],
+  ])("%s: draws only the blocks on screen and brings the played word's block in while following", async (_name, view) => {
+    renderWithApp(
+      <AudioPlayerProvider>
+        <div data-testid="scroller" style={{ overflowY: "auto" }}>
+          {view()}
+        </div>
+        <Controls seekTo={150.3} />
+      </AudioPlayerProvider>,
+    );
+    expect(screen.getAllByText("w0")).not.toHaveLength(0);
+    expect(screen.queryAllByText("w150")).toHaveLength(0);
+    fireEvent.click(screen.getByText("play"));
+    fireEvent.click(screen.getByText("seek"));
+    const [word] = await screen.findAllByText("w150");
+    expect(word.getAttribute("data-word")).toBe("current");
+    expect(screen.queryAllByText("w0")).toHaveLength(0);
+  });
 
   it("stops following on a wheel gesture and follows again on play or pause", () => {
     renderWithApp(
