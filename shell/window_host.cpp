@@ -1,6 +1,7 @@
 #include <shell/window_host.h>
 
 #include <shell/bridge_protocol.h>
+#include <shell/rendering.h>
 #include <shell/scheme_host.h>
 #include <sys/base/log.h>
 
@@ -332,6 +333,8 @@ WindowHost::WindowHost(Delegate& delegate, Context const& context, AppPaths cons
     m_web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     m_bridge_key = new_bridge_key();
+    m_rendering = detect_rendering("/dev/dri", [](char const* name) { return g_getenv(name); });
+    LOG.info("pages are drawn {}", m_rendering == Rendering::Gpu ? "with GPU compositing" : "without compositing (no GPU)");
 
     if (m_automation) {
         webkit_web_context_set_automation_allowed(m_web_context, TRUE);
@@ -424,6 +427,11 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     // Media streams: the page records the microphone (answered by on_permission_request).
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", config.devtools ? TRUE : FALSE,
         "enable-back-forward-navigation-gestures", FALSE, "enable-media-stream", TRUE, nullptr);
+    // Without a GPU, compositing is emulated on the CPU at the cost of the whole window per
+    // frame (see rendering.h). The policy must be in the settings the view is built with: set
+    // on a view that already has a page, WebKit 2.50's web process crashes.
+    if (m_rendering == Rendering::Software)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // Every window's page runs in the first window's web process: one process instead of one per
     // window. Each view keeps its own content manager (its bridge script names its window).
     WebKitWebView* related = m_windows.empty() ? nullptr : m_windows.front()->view;

@@ -7,6 +7,7 @@
 #include <shell/app_paths.h>
 #include <shell/application.h>
 #include <shell/context.h>
+#include <shell/rendering.h>
 #include <shell/uri_scheme.h>
 #include <shell/window_shape.h>
 
@@ -107,6 +108,7 @@ private:
     std::string m_bridge_source;
     std::string m_bridge_key;
     WebKitWebContext* m_web_context { nullptr };
+    Rendering m_rendering { Rendering::Gpu };
     std::vector<std::unique_ptr<HostedWindow>> m_windows;
     std::uint64_t m_next_serial { 1 };
     std::uint64_t m_loading { 0 };

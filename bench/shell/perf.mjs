@@ -52,11 +52,9 @@ function tree(root) {
   return out;
 }
 
-// Time on a CPU (ns) and times scheduled, summed over every thread of every process of the tree;
-// `threads` keeps each thread's own figures ("process/thread" names) to show where they go.
+// Time on a CPU (ns) and times scheduled of every thread of every process of the tree, with
+// "process/thread" names to show where they go.
 function usage(root) {
-  let cpuNs = 0;
-  let wakeups = 0;
   const threads = new Map();
   for (const pid of tree(root)) {
     let tasks = [];
@@ -69,21 +67,60 @@ function usage(root) {
     for (const tid of tasks) {
       const fields = read(`/proc/${pid}/task/${tid}/schedstat`).trim().split(" ");
       if (fields.length < 3) continue;
-      cpuNs += Number(fields[0]);
-      wakeups += Number(fields[2]);
       threads.set(tid, { name: `${process}/${read(`/proc/${pid}/task/${tid}/comm`).trim()}`, cpuNs: Number(fields[0]), wakeups: Number(fields[2]) });
     }
+  }
+  return { threads };
+}
+
+// CPU time (ns) and wake-ups between two readings, thread by thread (a thread begun since counts
+// from zero).
+function spent(before, after) {
+  const threads = new Map();
+  let cpuNs = 0;
+  let wakeups = 0;
+  for (const [tid, a] of after.threads) {
+    const b = before.threads.get(tid) ?? { cpuNs: 0, wakeups: 0 };
+    threads.set(tid, { name: a.name, cpuNs: a.cpuNs - b.cpuNs, wakeups: a.wakeups - b.wakeups });
+    cpuNs += a.cpuNs - b.cpuNs;
+    wakeups += a.wakeups - b.wakeups;
   }
   return { cpuNs, wakeups, threads };
 }
 
-// The threads that woke most between two readings.
-function busiest(before, after, seconds) {
-  const rows = [];
-  for (const [tid, a] of after.threads) {
-    const b = before.threads.get(tid) ?? { cpuNs: 0, wakeups: 0 };
-    rows.push({ name: a.name, wakeups: (a.wakeups - b.wakeups) / seconds, cpuMs: (a.cpuNs - b.cpuNs) / 1e6 / seconds });
-  }
+// Reads the tree every 200 ms and adds up each thread's figures between readings. A thread that
+// ends takes its counts with it, so one reading before and one after would not subtract (the
+// totals can even come out negative); read often, a short-lived thread's work counts up to its
+// last reading.
+function follow(root) {
+  let last = usage(root);
+  const total = { cpuNs: 0, wakeups: 0, threads: new Map() };
+  const add = () => {
+    const now = usage(root);
+    const step = spent(last, now);
+    total.cpuNs += step.cpuNs;
+    total.wakeups += step.wakeups;
+    for (const [tid, t] of step.threads) {
+      const sum = total.threads.get(tid) ?? { name: t.name, cpuNs: 0, wakeups: 0 };
+      sum.cpuNs += t.cpuNs;
+      sum.wakeups += t.wakeups;
+      total.threads.set(tid, sum);
+    }
+    last = now;
+  };
+  const timer = setInterval(add, 200);
+  return {
+    stop() {
+      clearInterval(timer);
+      add();
+      return total;
+    },
+  };
+}
+
+// The threads that woke most in a window.
+function busiest(total, seconds) {
+  const rows = [...total.threads.values()].map((t) => ({ name: t.name, wakeups: t.wakeups / seconds, cpuMs: t.cpuNs / 1e6 / seconds }));
   rows.sort((x, y) => y.wakeups - x.wakeups);
   return rows.slice(0, 6).map((r) => `${r.name} ${r.wakeups.toFixed(1)}/s ${r.cpuMs.toFixed(2)} ms/s`).join("; ");
 }
@@ -175,43 +212,43 @@ async function idleOnce(program) {
   const run = start(program, "idle");
   await run.until((l) => l === "ready");
   await sleep(SETTLE_MS);
-  const before = usage(run.child.pid);
+  const following = follow(run.child.pid);
   await sleep(IDLE_SECONDS * 1000);
-  const after = usage(run.child.pid);
+  const total = following.stop();
   const pss = pssMb(run.child.pid);
   const names = commandNames(run.child.pid);
   await run.stop();
   return {
-    cpuPercent: ((after.cpuNs - before.cpuNs) / 1e9 / IDLE_SECONDS) * 100,
-    wakeupsPerSecond: (after.wakeups - before.wakeups) / IDLE_SECONDS,
+    cpuPercent: (total.cpuNs / 1e9 / IDLE_SECONDS) * 100,
+    wakeupsPerSecond: total.wakeups / IDLE_SECONDS,
     pss,
     names,
-    busiest: busiest(before, after, IDLE_SECONDS),
+    busiest: busiest(total, IDLE_SECONDS),
   };
 }
 
 async function recordOnce(seconds) {
   const run = start(quorelApp, "record", { RECORD_SECONDS: String(seconds) });
   await run.until((l) => l === "mark start", 60000);
-  const before = usage(run.child.pid);
+  const following = follow(run.child.pid);
   const t0 = performance.now();
   await run.until((l) => l === "mark end", seconds * 1000 + 30000);
-  const after = usage(run.child.pid);
+  const total = following.stop();
   const t1 = performance.now();
   const chunks = await run.until((l) => l.startsWith("chunks received"), 30000);
   await run.stop();
-  return { msPerSecond: (after.cpuNs - before.cpuNs) / 1e6 / ((t1 - t0) / 1000), chunks: chunks.line };
+  return { msPerSecond: total.cpuNs / 1e6 / ((t1 - t0) / 1000), chunks: chunks.line };
 }
 
 async function floorIdleCpuMsPerSecond(seconds) {
   const run = start(bareWebview, "idle");
   await run.until((l) => l === "ready");
   await sleep(1000);
-  const before = usage(run.child.pid);
+  const following = follow(run.child.pid);
   await sleep(seconds * 1000);
-  const after = usage(run.child.pid);
+  const total = following.stop();
   await run.stop();
-  return (after.cpuNs - before.cpuNs) / 1e6 / seconds;
+  return total.cpuNs / 1e6 / seconds;
 }
 
 async function printed(mode) {

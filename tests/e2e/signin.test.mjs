@@ -163,4 +163,29 @@ describe("sign-in against the back-end stand-in", { concurrency: false }, () => 
       assert.deepEqual(await session.invoke("secure_store_get", { key }), { ok: null }, key);
     }
   });
+
+  // An animation left running where nothing changes (a placeholder's pulse behind loaded
+  // content) costs a frame of every display refresh for as long as the program is open.
+  it("runs no animation in either window once the signed-in home has loaded", async (t) => {
+    if (!ready(t)) return;
+    // A user past every introduction lands on the voice-typing home and its shortcut card.
+    const { ok: rid } = await session.invoke("plugin:store|load", { path: "u1-settings.json", autoSave: false });
+    for (const [key, value] of [["isOnboarding", false], ["isVoiceTypingOnboarding", false], ["voiceTypingOnboarded", true]])
+      assert.deepEqual(await session.invoke("plugin:store|set", { rid, key, value }), { ok: null });
+    assert.deepEqual(await session.invoke("plugin:store|save", { rid }), { ok: null });
+    await signIn();
+    await waitFor("the voice-typing home", async () => (await pageText(session)).includes("Start voice typing in any app by holding"));
+    for (const label of ["settings", "overlay"]) {
+      await session.window(label);
+      // Transitions end by themselves; an endless animation keeps this wait failing.
+      await waitFor(`no running animation in "${label}"`, async () => {
+        const running = await session.execute(`
+          return document.getAnimations().filter((a) => a.playState === "running").map((a) =>
+            (a.animationName || a.transitionProperty) + " on " + (a.effect?.target?.className || a.effect?.target?.tagName));`);
+        if (running.length > 0) throw new Error(running.join(", "));
+        return true;
+      }, { timeoutMs: 10000 });
+    }
+    await session.window("settings");
+  });
 });

@@ -1,6 +1,7 @@
 // The application's theme: light scheme only, the primary scale, Inter, and component defaults.
 import { createTheme, type CSSVariablesResolver, type MantineColorsTuple } from "@mantine/core";
 import { palette } from "../utils/palette";
+import classes from "./theme.module.css";
 
 const primary: MantineColorsTuple = [
   "#CFE4FD", "#B0D4FF", "#97C7FF", "#83BBFF", "#5BA3FF", "#1881FF", "#0066DD", "#004AA3", "#003B82", "#263971",
@@ -21,6 +22,7 @@ export const appTheme = createTheme({
     Button: { defaultProps: { size: "sm", radius: "md" } },
     TextInput: { defaultProps: { size: "sm" } },
     PasswordInput: { defaultProps: { size: "sm" } },
+    Skeleton: { classNames: { root: classes.skeleton } },
     Switch: { styles: { track: { cursor: "pointer" } } },
     Modal: {
       defaultProps: { centered: true, radius: "12px", overlayProps: { backgroundOpacity: 0.1, blur: 2 } },

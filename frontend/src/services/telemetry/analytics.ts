@@ -63,7 +63,15 @@ function withClient(use: (client: PostHog) => void): void {
   else if (waiting.length < MAX_WAITING) waiting.push(run);
 }
 
-export async function initAnalytics(): Promise<void> {
+let loading: Promise<void> | undefined;
+
+/** Loads and configures the client; later calls share the first load. */
+export function initAnalytics(): Promise<void> {
+  loading ??= loadClient();
+  return loading;
+}
+
+async function loadClient(): Promise<void> {
   try {
     const { default: posthog } = await import("posthog-js");
     configure(posthog);
