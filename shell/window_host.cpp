@@ -9,6 +9,11 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
 
 namespace shell {
 
@@ -30,6 +35,27 @@ std::string address_for_log(std::string_view uri)
 }
 
 HostedWindow& window_of(gpointer data) { return *static_cast<HostedWindow*>(data); }
+
+// Whether OpenGL can run on a GPU here: a render node this user may open, and software rendering
+// not forced. Without one, Mesa renders OpenGL on the CPU (llvmpipe), and WebKit's accelerated
+// compositing then redraws the whole window on every CPU core for each frame in which anything
+// changes: a 10-pixel square changing ten times a second cost a third of a core that way, 3 % of
+// one with the page drawn without compositing. Asked once per process.
+bool gpu_rendering_available()
+{
+    static bool const available = [] {
+        if (char const* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE"); forced && *forced && std::string_view(forced) != "0")
+            return false;
+        std::error_code error;
+        for (auto const& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+            auto path = entry.path();
+            if (path.filename().string().starts_with("renderD") && access(path.c_str(), R_OK | W_OK) == 0)
+                return true;
+        }
+        return false;
+    }();
+    return available;
+}
 
 void deliver(HostedWindow& window, WindowEventKind kind)
 {
@@ -424,6 +450,8 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     // Media streams: the page records the microphone (answered by on_permission_request).
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", config.devtools ? TRUE : FALSE,
         "enable-back-forward-navigation-gestures", FALSE, "enable-media-stream", TRUE, nullptr);
+    if (!gpu_rendering_available())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // Every window's page runs in the first window's web process: one process instead of one per
     // window. Each view keeps its own content manager (its bridge script names its window).
     WebKitWebView* related = m_windows.empty() ? nullptr : m_windows.front()->view;

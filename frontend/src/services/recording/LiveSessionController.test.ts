@@ -159,6 +159,22 @@ describe("a running session", () => {
     expect(h.speech.count("init")).toBe(inits + 1);
   });
 
+  it("keeps the session view unchanged while tokens stream in, and the transcript view while the state changes", async () => {
+    const h = harness();
+    await h.controller.start("transcription");
+    const session = h.controller.session;
+    const transcript = h.controller.transcript;
+    h.speech.message([tok("Hi"), tok(" there", false)], 500);
+    expect(h.controller.session).toBe(session);
+    expect(h.controller.transcript).not.toBe(transcript);
+    expect(h.controller.transcript.nonFinalTokens.map((t) => t.text)).toEqual([" there"]);
+    const streamed = h.controller.transcript;
+    h.controller.setIsUploading(true);
+    expect(h.controller.session).not.toBe(session);
+    expect(h.controller.session.isUploading).toBe(true);
+    expect(h.controller.transcript).toBe(streamed);
+  });
+
   it("settles the tail without a spacer when the network goes, and reconnects when it returns", async () => {
     const h = harness();
     await h.controller.start("transcription");
