@@ -8,7 +8,7 @@
 //    save road does) against `curl -F` posting the same file to the same loopback receiver; each
 //    side three times, best run kept. Target: at least 0.9 × curl's rate.
 //
-//   bench/live/run.sh [SECONDS] [UPLOAD_MINUTES]
+//   bench/live/run.sh [SECONDS] [UPLOAD_MINUTES]     (0 skips that part)
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, readlinkSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -135,82 +135,86 @@ try {
   await waitFor("the record button", () => session.execute(`return !!document.querySelector('[aria-label="Start recording"]');`));
   const pid = programPid(session);
 
-  // ---- 1. CPU while idle on the page, then while recording with live text
-  await new Promise((r) => setTimeout(r, 3000));
-  const idle = await measure(pid, seconds * 1000);
-  const speech = join(home.root, "speech.wav");
-  execFileSync("espeak-ng", ["-w", speech, "This sentence keeps the microphone busy while the benchmark measures."]);
-  let looping = true;
-  const loop = async () => {
-    while (looping) await new Promise((resolve) => spawn("paplay", ["--device=micsink", speech], { stdio: "ignore" }).once("exit", resolve));
-  };
-  players.push(loop());
-  await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
-  await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
-  const recording = await measure(pid, seconds * 1000);
-  looping = false;
-  await session.execute(`document.querySelector('[aria-label="Pause recording"]').click(); return true;`);
-  await waitFor("paused", () => session.execute(`return !!document.querySelector('[aria-label="Resume recording"]');`));
-  await session.execute(`document.querySelector('[aria-label="Discard recording"]').click(); return true;`);
-  await waitFor("discard confirmation", () => session.execute(`const b = [...document.querySelectorAll("button")].find((e) => e.innerText.trim() === "Discard"); if (b) b.click(); return !!b;`));
-  console.log(`live session CPU (whole process tree, % of one core over ${seconds} s)`);
-  console.log(`  idle on the page  ${idle.percent.toFixed(2)}%   ${idle.breakdown}`);
-  console.log(`    busiest threads: ${idle.threads}`);
-  console.log(`  recording + live  ${recording.percent.toFixed(2)}%   ${recording.breakdown}`);
-  console.log(`    busiest threads: ${recording.threads}`);
-  console.log(`  cost of the session ${(recording.percent - idle.percent).toFixed(2)}% (target: recording under 5%)`);
-
-  // ---- 2. Upload through the bridge against curl -F
-  const wav = join(home.root, "long.wav");
-  execFileSync("sox", ["-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", String(uploadMinutes * 60), "whitenoise", "vol", "0.1"]);
-  const size = statSync(wav).size;
-  // Timed in the page from the call to its answer, so the WebDriver round trips are not counted;
-  // a long upload outlives any one WebDriver call, so its answer is polled for.
-  const viaProgram = async () => {
-    const grant = backend.storage.presign(backend.origins.regional, "bench");
-    await session.execute(
-      `const [url, filePath, fields] = arguments;
-       const bridge = window.__QUOREL__;
-       window.__benchUpload = null;
-       const channel = bridge.registerChannel(() => {});
-       const started = performance.now();
-       bridge.invoke("upload_multipart", { url, filePath, fileFieldName: "file", headers: {}, formData: fields, method: "POST", onProgress: { __quorelChannel: channel } })
-         .then(() => (window.__benchUpload = { ms: performance.now() - started }), (err) => (window.__benchUpload = { err: String(err) }))
-         .finally(() => bridge.unregisterChannel(channel));
-       return true;`,
-      grant.url,
-      wav,
-      grant.fields,
-    );
-    const answer = await waitFor("the program's upload", () => session.execute(`return window.__benchUpload;`), { timeoutMs: 15 * 60_000, intervalMs: 100 });
-    if (answer.err) throw new Error(answer.err);
-    if (!backend.storage.get(grant.fields.key)) throw new Error("the receiver holds no object after the program's upload");
-    return Math.round(answer.ms);
-  };
-  // Spawned, never run synchronously: the receiver lives in this process's event loop.
-  const viaCurl = async () => {
-    const grant = backend.storage.presign(backend.origins.regional, "bench");
-    const started = performance.now();
-    const args = ["-sS", "-f", "-o", "/dev/null", "-F", `key=${grant.fields.key}`, "-F", `token=${grant.fields.token}`, "-F", `file=@${wav};type=application/octet-stream`, grant.url];
-    await new Promise((resolve, reject) =>
-      spawn("curl", args, { stdio: ["ignore", "ignore", "inherit"] }).once("exit", (code) => (code === 0 ? resolve() : reject(new Error(`curl exited with ${code}`)))),
-    );
-    const ms = performance.now() - started;
-    if (!backend.storage.get(grant.fields.key)) throw new Error("the receiver holds no object after curl's upload");
-    return Math.round(ms);
-  };
-  const program = [];
-  const curl = [];
-  for (let i = 0; i < 3; i++) {
-    curl.push(await viaCurl());
-    program.push(await viaProgram());
+  // ---- 1. CPU while idle on the page, then while recording with live text (skipped for 0 s)
+  if (seconds > 0) {
+    await new Promise((r) => setTimeout(r, 3000));
+    const idle = await measure(pid, seconds * 1000);
+    const speech = join(home.root, "speech.wav");
+    execFileSync("espeak-ng", ["-w", speech, "This sentence keeps the microphone busy while the benchmark measures."]);
+    let looping = true;
+    const loop = async () => {
+      while (looping) await new Promise((resolve) => spawn("paplay", ["--device=micsink", speech], { stdio: "ignore" }).once("exit", resolve));
+    };
+    players.push(loop());
+    await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
+    await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
+    const recording = await measure(pid, seconds * 1000);
+    looping = false;
+    await session.execute(`document.querySelector('[aria-label="Pause recording"]').click(); return true;`);
+    await waitFor("paused", () => session.execute(`return !!document.querySelector('[aria-label="Resume recording"]');`));
+    await session.execute(`document.querySelector('[aria-label="Discard recording"]').click(); return true;`);
+    await waitFor("discard confirmation", () => session.execute(`const b = [...document.querySelectorAll("button")].find((e) => e.innerText.trim() === "Discard"); if (b) b.click(); return !!b;`));
+    console.log(`live session CPU (whole process tree, % of one core over ${seconds} s)`);
+    console.log(`  idle on the page  ${idle.percent.toFixed(2)}%   ${idle.breakdown}`);
+    console.log(`    busiest threads: ${idle.threads}`);
+    console.log(`  recording + live  ${recording.percent.toFixed(2)}%   ${recording.breakdown}`);
+    console.log(`    busiest threads: ${recording.threads}`);
+    console.log(`  cost of the session ${(recording.percent - idle.percent).toFixed(2)}% (target: recording under 5%)`);
   }
-  const best = (xs) => Math.min(...xs);
-  const rate = (ms) => size / 1024 / 1024 / (ms / 1000);
-  console.log(`upload of a ${uploadMinutes}-minute WAV (${(size / 1024 / 1024).toFixed(1)} MiB) to the loopback receiver, best of 3`);
-  console.log(`  program  ${best(program)} ms  ${rate(best(program)).toFixed(1)} MiB/s   runs ${program.join(", ")}`);
-  console.log(`  curl -F  ${best(curl)} ms  ${rate(best(curl)).toFixed(1)} MiB/s   runs ${curl.join(", ")}`);
-  console.log(`  ratio ${(rate(best(program)) / rate(best(curl))).toFixed(2)} × curl (target: at least 0.9)`);
+
+  // ---- 2. Upload through the bridge against curl -F (skipped for 0 minutes)
+  if (uploadMinutes > 0) {
+    const wav = join(home.root, "long.wav");
+    execFileSync("sox", ["-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", String(uploadMinutes * 60), "whitenoise", "vol", "0.1"]);
+    const size = statSync(wav).size;
+    // Timed in the page from the call to its answer, so the WebDriver round trips are not counted;
+    // a long upload outlives any one WebDriver call, so its answer is polled for.
+    const viaProgram = async () => {
+      const grant = backend.storage.presign(backend.origins.regional, "bench");
+      await session.execute(
+        `const [url, filePath, fields] = arguments;
+         const bridge = window.__QUOREL__;
+         window.__benchUpload = null;
+         const channel = bridge.registerChannel(() => {});
+         const started = performance.now();
+         bridge.invoke("upload_multipart", { url, filePath, fileFieldName: "file", headers: {}, formData: fields, method: "POST", onProgress: { __quorelChannel: channel } })
+           .then(() => (window.__benchUpload = { ms: performance.now() - started }), (err) => (window.__benchUpload = { err: String(err) }))
+           .finally(() => bridge.unregisterChannel(channel));
+         return true;`,
+        grant.url,
+        wav,
+        grant.fields,
+      );
+      const answer = await waitFor("the program's upload", () => session.execute(`return window.__benchUpload;`), { timeoutMs: 15 * 60_000, intervalMs: 100 });
+      if (answer.err) throw new Error(answer.err);
+      if (!backend.storage.get(grant.fields.key)) throw new Error("the receiver holds no object after the program's upload");
+      return Math.round(answer.ms);
+    };
+    // Spawned, never run synchronously: the receiver lives in this process's event loop.
+    const viaCurl = async () => {
+      const grant = backend.storage.presign(backend.origins.regional, "bench");
+      const started = performance.now();
+      const args = ["-sS", "-f", "-o", "/dev/null", "-F", `key=${grant.fields.key}`, "-F", `token=${grant.fields.token}`, "-F", `file=@${wav};type=application/octet-stream`, grant.url];
+      await new Promise((resolve, reject) =>
+        spawn("curl", args, { stdio: ["ignore", "ignore", "inherit"] }).once("exit", (code) => (code === 0 ? resolve() : reject(new Error(`curl exited with ${code}`)))),
+      );
+      const ms = performance.now() - started;
+      if (!backend.storage.get(grant.fields.key)) throw new Error("the receiver holds no object after curl's upload");
+      return Math.round(ms);
+    };
+    const program = [];
+    const curl = [];
+    for (let i = 0; i < 3; i++) {
+      curl.push(await viaCurl());
+      program.push(await viaProgram());
+    }
+    const best = (xs) => Math.min(...xs);
+    const rate = (ms) => size / 1024 / 1024 / (ms / 1000);
+    console.log(`upload of a ${uploadMinutes}-minute WAV (${(size / 1024 / 1024).toFixed(1)} MiB) to the loopback receiver, best of 3`);
+    console.log(`  program  ${best(program)} ms  ${rate(best(program)).toFixed(1)} MiB/s   runs ${program.join(", ")}`);
+    console.log(`  curl -F  ${best(curl)} ms  ${rate(best(curl)).toFixed(1)} MiB/s   runs ${curl.join(", ")}`);
+    console.log(`  ratio ${(rate(best(program)) / rate(best(curl))).toFixed(2)} × curl (target: at least 0.9)`);
+  }
 } finally {
   if (session) await clearStoredSession(session).catch(() => {});
   await session?.close().catch(() => {});
