@@ -396,6 +396,9 @@ export class LiveSessionController {
     } catch (error) {
       // Nothing is being recorded: show nothing that says otherwise.
       console.error("[Recorder]: start_recording failed:", error);
+      // A start refused after the native session began (no input device, say) leaves it in
+      // progress, and every later start would be refused: end it, keeping nothing.
+      await this.#deps.invoke("stop_recording", { discard: true }).catch(() => undefined);
       this.#deps.speech.destroy();
       this.#sessionId = null;
       await this.#deps.file.removeRecord(sessionId).catch(logFailure("[Recorder]: Failed to clear the session record"));
