@@ -6,6 +6,7 @@
 #include <shell/event_facility.h>
 #include <shell/main_thread.h>
 #include <shell/reply_store.h>
+#include <shell/script_batch.h>
 #include <shell/window_host.h>
 #include <sys/base/log.h>
 
@@ -324,16 +325,17 @@ private:
 
     Channel make_channel(std::uint64_t serial, std::uint64_t id)
     {
-        return Channel(id, [this, serial, id](nlohmann::json const& message) {
+        auto batch = ScriptBatch::create(&shell::post_to_main, [this, serial](std::string const& script) {
+            if (auto* window = m_host->find_serial(serial))
+                m_host->evaluate(*window, script);
+        });
+        return Channel(id, [id, batch](nlohmann::json const& message) {
             auto script = channel_script(id, message);
             if (!script) {
                 LOG.warn("{}", script.error().message);
                 return;
             }
-            shell::post_to_main([this, serial, script = script.release_value()] {
-                if (auto* window = m_host->find_serial(serial))
-                    m_host->evaluate(*window, script);
-            });
+            batch->add(script.value());
         });
     }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace shell {
 
@@ -20,7 +21,7 @@ bool has_render_node(std::filesystem::path const& dri_folder)
 {
     std::error_code error;
     for (std::filesystem::directory_iterator it(dri_folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().filename().string().starts_with("renderD"))
+        if (it->path().filename().string().starts_with("renderD") && access(it->path().c_str(), R_OK | W_OK) == 0)
             return true;
     return false;
 }

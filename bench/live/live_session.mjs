@@ -8,7 +8,7 @@
 //    save road does) against `curl -F` posting the same file to the same loopback receiver; each
 //    side three times, best run kept. Target: at least 0.9 × curl's rate.
 //
-//   bench/live/run.sh [SECONDS] [UPLOAD_MINUTES]
+//   bench/live/run.sh [SECONDS] [UPLOAD_MINUTES]     (0 skips that part)
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, readlinkSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -27,14 +27,19 @@ if (!process.env.QUOREL_DESKTOP || !binary) {
 }
 const TICKS = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
 
+function statOf(path) {
+  const stat = readFileSync(path, "utf8");
+  const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return { ppid: Number(rest[1]), cpu: Number(rest[11]) + Number(rest[12]) };
+}
+
 function processes() {
   const all = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const rest = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      all.set(Number(entry), { pid: Number(entry), ppid: Number(rest[1]), cpu: Number(rest[11]) + Number(rest[12]), name: readFileSync(`/proc/${entry}/comm`, "utf8").trim() });
+      const { ppid, cpu } = statOf(`/proc/${entry}/stat`);
+      all.set(Number(entry), { pid: Number(entry), ppid, cpu, name: readFileSync(`/proc/${entry}/comm`, "utf8").trim() });
     } catch {
       // gone meanwhile
     }
@@ -55,12 +60,33 @@ function tree(root) {
   return out;
 }
 
+/** CPU ticks per "process/thread" name of the tree (threads of one name added up). */
+function threads(root) {
+  const rows = new Map();
+  for (const p of tree(root)) {
+    let tids = [];
+    try {
+      tids = readdirSync(`/proc/${p.pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tids) {
+      try {
+        const name = `${p.name}/${readFileSync(`/proc/${p.pid}/task/${tid}/comm`, "utf8").trim()}`;
+        rows.set(`${p.pid}:${tid}`, { name, cpu: statOf(`/proc/${p.pid}/task/${tid}/stat`).cpu });
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+  return rows;
+}
+
 function programPid(session) {
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      const { ppid } = statOf(`/proc/${entry}/stat`);
       if (ppid === session.driver.pid && readlinkSync(`/proc/${entry}/exe`) === binary) return Number(entry);
     } catch {
       // gone meanwhile
@@ -69,17 +95,24 @@ function programPid(session) {
   return null;
 }
 
-/** CPU per process name over `ms`, in percent of one core. */
+const percentOf = (ticks, ms) => ((ticks / TICKS / (ms / 1000)) * 100).toFixed(2);
+
+/** CPU per process name over `ms`, in percent of one core, with the busiest threads. */
 async function measure(root, ms) {
   const before = new Map(tree(root).map((p) => [p.pid, p]));
+  const threadsBefore = threads(root);
   await new Promise((r) => setTimeout(r, ms));
   const rows = new Map();
-  for (const p of tree(root)) {
-    const used = (p.cpu - (before.get(p.pid)?.cpu ?? 0)) / TICKS;
-    rows.set(p.name, (rows.get(p.name) ?? 0) + used);
-  }
+  for (const p of tree(root)) rows.set(p.name, (rows.get(p.name) ?? 0) + p.cpu - (before.get(p.pid)?.cpu ?? 0));
+  const byThread = new Map();
+  for (const [key, t] of threads(root)) byThread.set(t.name, (byThread.get(t.name) ?? 0) + t.cpu - (threadsBefore.get(key)?.cpu ?? 0));
   const total = [...rows.values()].reduce((a, b) => a + b, 0);
-  return { percent: (total / (ms / 1000)) * 100, breakdown: [...rows].map(([name, s]) => `${name} ${((s / (ms / 1000)) * 100).toFixed(2)}%`).join(", ") };
+  const busiest = [...byThread].filter(([, ticks]) => ticks > 0).sort((a, b) => b[1] - a[1]).slice(0, 8);
+  return {
+    percent: Number(percentOf(total, ms)),
+    breakdown: [...rows].map(([name, ticks]) => `${name} ${percentOf(ticks, ms)}%`).join(", "),
+    threads: busiest.map(([name, ticks]) => `${name} ${percentOf(ticks, ms)}%`).join(", "),
+  };
 }
 
 const home = privateHome();
@@ -102,67 +135,86 @@ try {
   await waitFor("the record button", () => session.execute(`return !!document.querySelector('[aria-label="Start recording"]');`));
   const pid = programPid(session);
 
-  // ---- 1. CPU while idle on the page, then while recording with live text
-  await new Promise((r) => setTimeout(r, 3000));
-  const idle = await measure(pid, seconds * 1000);
-  const speech = join(home.root, "speech.wav");
-  execFileSync("espeak-ng", ["-w", speech, "This sentence keeps the microphone busy while the benchmark measures."]);
-  let looping = true;
-  const loop = async () => {
-    while (looping) await new Promise((resolve) => spawn("paplay", ["--device=micsink", speech], { stdio: "ignore" }).once("exit", resolve));
-  };
-  players.push(loop());
-  await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
-  await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
-  const recording = await measure(pid, seconds * 1000);
-  looping = false;
-  await session.execute(`document.querySelector('[aria-label="Pause recording"]').click(); return true;`);
-  await waitFor("paused", () => session.execute(`return !!document.querySelector('[aria-label="Resume recording"]');`));
-  await session.execute(`document.querySelector('[aria-label="Discard recording"]').click(); return true;`);
-  await waitFor("discard confirmation", () => session.execute(`const b = [...document.querySelectorAll("button")].find((e) => e.innerText.trim() === "Discard"); if (b) b.click(); return !!b;`));
-  console.log(`live session CPU (whole process tree, % of one core over ${seconds} s)`);
-  console.log(`  idle on the page  ${idle.percent.toFixed(2)}%   ${idle.breakdown}`);
-  console.log(`  recording + live  ${recording.percent.toFixed(2)}%   ${recording.breakdown}`);
-  console.log(`  cost of the session ${(recording.percent - idle.percent).toFixed(2)}% (target: recording under 5%)`);
-
-  // ---- 2. Upload through the bridge against curl -F
-  const wav = join(home.root, "long.wav");
-  execFileSync("sox", ["-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", String(uploadMinutes * 60), "whitenoise", "vol", "0.1"]);
-  const size = statSync(wav).size;
-  const viaProgram = async () => {
-    const grant = backend.storage.presign(backend.origins.regional, "bench");
-    const started = Date.now();
-    const answer = await session.executeAsync(
-      `const [url, filePath, fields, done] = arguments;
-       const bridge = window.__QUOREL__;
-       const channel = bridge.registerChannel(() => {});
-       bridge.invoke("upload_multipart", { url, filePath, fileFieldName: "file", headers: {}, formData: fields, method: "POST", onProgress: { __quorelChannel: channel } })
-         .then(() => done({ ok: true }), (err) => done({ err: String(err) })).finally(() => bridge.unregisterChannel(channel));`,
-      grant.url,
-      wav,
-      grant.fields,
-    );
-    if (!answer.ok) throw new Error(answer.err);
-    return Date.now() - started;
-  };
-  const viaCurl = () => {
-    const grant = backend.storage.presign(backend.origins.regional, "bench");
-    const started = Date.now();
-    execFileSync("curl", ["-sS", "-o", "/dev/null", "-F", `key=${grant.fields.key}`, "-F", `token=${grant.fields.token}`, "-F", `file=@${wav};type=application/octet-stream`, grant.url]);
-    return Date.now() - started;
-  };
-  const program = [];
-  const curl = [];
-  for (let i = 0; i < 3; i++) {
-    curl.push(viaCurl());
-    program.push(await viaProgram());
+  // ---- 1. CPU while idle on the page, then while recording with live text (skipped for 0 s)
+  if (seconds > 0) {
+    await new Promise((r) => setTimeout(r, 3000));
+    const idle = await measure(pid, seconds * 1000);
+    const speech = join(home.root, "speech.wav");
+    execFileSync("espeak-ng", ["-w", speech, "This sentence keeps the microphone busy while the benchmark measures."]);
+    let looping = true;
+    const loop = async () => {
+      while (looping) await new Promise((resolve) => spawn("paplay", ["--device=micsink", speech], { stdio: "ignore" }).once("exit", resolve));
+    };
+    players.push(loop());
+    await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
+    await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
+    const recording = await measure(pid, seconds * 1000);
+    looping = false;
+    await session.execute(`document.querySelector('[aria-label="Pause recording"]').click(); return true;`);
+    await waitFor("paused", () => session.execute(`return !!document.querySelector('[aria-label="Resume recording"]');`));
+    await session.execute(`document.querySelector('[aria-label="Discard recording"]').click(); return true;`);
+    await waitFor("discard confirmation", () => session.execute(`const b = [...document.querySelectorAll("button")].find((e) => e.innerText.trim() === "Discard"); if (b) b.click(); return !!b;`));
+    console.log(`live session CPU (whole process tree, % of one core over ${seconds} s)`);
+    console.log(`  idle on the page  ${idle.percent.toFixed(2)}%   ${idle.breakdown}`);
+    console.log(`    busiest threads: ${idle.threads}`);
+    console.log(`  recording + live  ${recording.percent.toFixed(2)}%   ${recording.breakdown}`);
+    console.log(`    busiest threads: ${recording.threads}`);
+    console.log(`  cost of the session ${(recording.percent - idle.percent).toFixed(2)}% (target: recording under 5%)`);
   }
-  const best = (xs) => Math.min(...xs);
-  const rate = (ms) => size / 1024 / 1024 / (ms / 1000);
-  console.log(`upload of a ${uploadMinutes}-minute WAV (${(size / 1024 / 1024).toFixed(1)} MiB) to the loopback receiver, best of 3`);
-  console.log(`  program  ${best(program)} ms  ${rate(best(program)).toFixed(1)} MiB/s   runs ${program.join(", ")}`);
-  console.log(`  curl -F  ${best(curl)} ms  ${rate(best(curl)).toFixed(1)} MiB/s   runs ${curl.join(", ")}`);
-  console.log(`  ratio ${(rate(best(program)) / rate(best(curl))).toFixed(2)} × curl (target: at least 0.9)`);
+
+  // ---- 2. Upload through the bridge against curl -F (skipped for 0 minutes)
+  if (uploadMinutes > 0) {
+    const wav = join(home.root, "long.wav");
+    execFileSync("sox", ["-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", String(uploadMinutes * 60), "whitenoise", "vol", "0.1"]);
+    const size = statSync(wav).size;
+    // Timed in the page from the call to its answer, so the WebDriver round trips are not counted;
+    // a long upload outlives any one WebDriver call, so its answer is polled for.
+    const viaProgram = async () => {
+      const grant = backend.storage.presign(backend.origins.regional, "bench");
+      await session.execute(
+        `const [url, filePath, fields] = arguments;
+         const bridge = window.__QUOREL__;
+         window.__benchUpload = null;
+         const channel = bridge.registerChannel(() => {});
+         const started = performance.now();
+         bridge.invoke("upload_multipart", { url, filePath, fileFieldName: "file", headers: {}, formData: fields, method: "POST", onProgress: { __quorelChannel: channel } })
+           .then(() => (window.__benchUpload = { ms: performance.now() - started }), (err) => (window.__benchUpload = { err: String(err) }))
+           .finally(() => bridge.unregisterChannel(channel));
+         return true;`,
+        grant.url,
+        wav,
+        grant.fields,
+      );
+      const answer = await waitFor("the program's upload", () => session.execute(`return window.__benchUpload;`), { timeoutMs: 15 * 60_000, intervalMs: 100 });
+      if (answer.err) throw new Error(answer.err);
+      if (!backend.storage.get(grant.fields.key)) throw new Error("the receiver holds no object after the program's upload");
+      return Math.round(answer.ms);
+    };
+    // Spawned, never run synchronously: the receiver lives in this process's event loop.
+    const viaCurl = async () => {
+      const grant = backend.storage.presign(backend.origins.regional, "bench");
+      const started = performance.now();
+      const args = ["-sS", "-f", "-o", "/dev/null", "-F", `key=${grant.fields.key}`, "-F", `token=${grant.fields.token}`, "-F", `file=@${wav};type=application/octet-stream`, grant.url];
+      await new Promise((resolve, reject) =>
+        spawn("curl", args, { stdio: ["ignore", "ignore", "inherit"] }).once("exit", (code) => (code === 0 ? resolve() : reject(new Error(`curl exited with ${code}`)))),
+      );
+      const ms = performance.now() - started;
+      if (!backend.storage.get(grant.fields.key)) throw new Error("the receiver holds no object after curl's upload");
+      return Math.round(ms);
+    };
+    const program = [];
+    const curl = [];
+    for (let i = 0; i < 3; i++) {
+      curl.push(await viaCurl());
+      program.push(await viaProgram());
+    }
+    const best = (xs) => Math.min(...xs);
+    const rate = (ms) => size / 1024 / 1024 / (ms / 1000);
+    console.log(`upload of a ${uploadMinutes}-minute WAV (${(size / 1024 / 1024).toFixed(1)} MiB) to the loopback receiver, best of 3`);
+    console.log(`  program  ${best(program)} ms  ${rate(best(program)).toFixed(1)} MiB/s   runs ${program.join(", ")}`);
+    console.log(`  curl -F  ${best(curl)} ms  ${rate(best(curl)).toFixed(1)} MiB/s   runs ${curl.join(", ")}`);
+    console.log(`  ratio ${(rate(best(program)) / rate(best(curl))).toFixed(2)} × curl (target: at least 0.9)`);
+  }
 } finally {
   if (session) await clearStoredSession(session).catch(() => {});
   await session?.close().catch(() => {});

@@ -231,6 +231,10 @@ quorel::Result<void> start_recording(shell::AppHandle& app, std::string const& s
         return quorel::make_error("Invalid recording id");
     state.is_recording->store(true);
     // From here a failure leaves the session in progress without a stream; stop_recording ends it.
+    // The session knows its identifier from the start, so that stop still merges (or discards)
+    // the segments an earlier run of the same session left: a session continued after a restart
+    // keeps the audio recorded before it even when its new start is refused.
+    put(*state.session_id, std::optional<std::string>(session_id));
 
     std::shared_ptr<platform::SystemAudioQueue> queue;
     if (record_system_audio.value_or(true)) {
@@ -249,7 +253,6 @@ quorel::Result<void> start_recording(shell::AppHandle& app, std::string const& s
     QUOREL_TRY(auto device, resolve_selected_input_device(*host));
     QUOREL_TRY(auto config, host->default_input_config(device));
 
-    put(*state.session_id, std::optional<std::string>(session_id));
     put(*state.device_config, std::optional<DeviceConfig>(DeviceConfig { config.sample_rate, config.channels }));
     RECORDINGS_LOG.info("Device config: {}Hz, {}ch - will downsample to {}Hz, {}ch", config.sample_rate, config.channels, RECORDING_RATE, 1);
 

@@ -58,7 +58,7 @@ TEST_F(SessionTest, ErrorTexts)
         { "no input device", no_default(true), "" },
         { "start without a device", start("c"), "No default input device available" },
         { "the failed start stays in progress", start("c"), "Recording is already in progress." },
-        { "stop after the failed start", stop(), "No session_id set." },
+        { "stop after the failed start: nothing of c to merge", stop(), "No segments to merge" },
         { "that stop ended it", stop(), "No recording in progress." },
         { "device back", no_default(false), "" },
         { "unsigned samples", format(SampleFormat::U16), "" },
@@ -232,6 +232,23 @@ TEST_F(SessionTest, ANewSessionOfAnIdentifierContinuesAfterItsSegments)
     auto merged = commands::stop_recording(app, false);
     ASSERT_TRUE(merged.ok());
     EXPECT_EQ(samples_of(*merged), concat({ filled(10, 42), filled(160, as_recorded(9)) }));
+}
+
+TEST_F(SessionTest, AContinuedSessionWhoseStartIsRefusedStillMergesItsEarlierAudio)
+{
+    // A session interrupted by a restart, continued while no microphone is there.
+    write_file(dir / "kept_seg0.wav", wav_i16(filled(10, 42)));
+    host->set_default(std::nullopt);
+    ASSERT_FALSE(commands::start_recording(app, "kept", false, std::nullopt).ok());
+    auto merged = commands::stop_recording(app, false);
+    ASSERT_TRUE(merged.ok()) << merged.error().message;
+    EXPECT_EQ(samples_of(*merged), filled(10, 42));
+
+    // Discarding such a session deletes what it had recorded.
+    write_file(dir / "gone_seg0.wav", wav_i16(filled(10, 7)));
+    ASSERT_FALSE(commands::start_recording(app, "gone", false, std::nullopt).ok());
+    ASSERT_TRUE(commands::stop_recording(app, true).ok());
+    EXPECT_FALSE(fs::exists(dir / "gone_seg0.wav"));
 }
 
 } // namespace

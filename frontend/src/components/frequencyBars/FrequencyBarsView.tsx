@@ -1,15 +1,21 @@
-// Live spectrum bars of an audio event's 16 kHz PCM chunks, drawn on a canvas once per display
-// frame while `live` (a dictation runs); otherwise no frame is requested at all, so an idle window
-// costs nothing. Bars show while sound arrives and fade 300 ms after the last chunk with sound.
+// Live spectrum bars of an audio event's 16 kHz PCM chunks, drawn on a canvas while `live` (a
+// dictation or a session records). Frames are drawn only while a bar moves, at most 30 a second:
+// every frame the webview composites costs the whole window's composition, which without a GPU
+// is the most expensive thing a live window does. Once every bar has settled on the floor line
+// no frame is requested until a chunk with sound arrives. Bars show while sound arrives and fade
+// 300 ms after the last chunk with sound.
 import { Box } from "@mantine/core";
 import { useEffect, useRef, useState } from "react";
 import { listen } from "../../platform/bridge";
 import { IpcEvent } from "../../platform/ipc";
 import { palette } from "../../utils/palette";
-import { drawSpectrumBars, SpectrumState, speechBandRanges } from "./frequencyBands";
+import { atRest, drawSpectrumBars, FRAME_MS, SpectrumState, speechBandRanges } from "./frequencyBands";
 
 const HIDE_AFTER_MS = 300;
 const COMPACT_WIDTH = 60;
+const MIN_FRAME_MS = 1000 / 30;
+/** A longer gap (a stalled page) is drawn as this much time, so the bars do not jump. */
+const MAX_STEP_MS = 100;
 
 interface Props {
   /** The audio event to listen to. */
@@ -34,18 +40,21 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
     let hideTimer: ReturnType<typeof setTimeout> | undefined;
     let unlisten: (() => void) | undefined;
     let subscribed = true;
-    listen<unknown>(event, ({ payload }) => {
-      if (!Array.isArray(payload) || !state.addChunk(payload as number[])) return;
-      setVisible(true);
-      clearTimeout(hideTimer);
-      hideTimer = setTimeout(() => setVisible(false), HIDE_AFTER_MS);
-    }).then(
-      (fn) => (subscribed ? (unlisten = fn) : fn()),
-      () => {},
-    );
-
     let frame = 0;
-    const draw = () => {
+    let frameTimer: ReturnType<typeof setTimeout> | undefined;
+    let lastFrame: number | null = null;
+
+    const draw = (now: number) => {
+      frame = 0;
+      const elapsed = lastFrame === null ? FRAME_MS : now - lastFrame;
+      if (lastFrame !== null && elapsed < MIN_FRAME_MS - 1) {
+        frameTimer = setTimeout(() => {
+          frameTimer = undefined;
+          requestFrame();
+        }, MIN_FRAME_MS - elapsed);
+        return;
+      }
+      lastFrame = now;
       const canvas = canvasRef.current;
       const ctx = canvas?.getContext("2d");
       if (canvas && ctx) {
@@ -60,15 +69,35 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
           canvas.style.height = `${height}px`;
         }
         ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-        drawSpectrumBars(ctx, state, width, height, color);
+        drawSpectrumBars(ctx, state, width, height, color, Math.min(elapsed, MAX_STEP_MS));
       }
-      frame = requestAnimationFrame(draw);
+      if (atRest(state)) lastFrame = null;
+      else requestFrame();
     };
-    frame = requestAnimationFrame(draw);
+    const requestFrame = () => {
+      if (!frame && frameTimer === undefined) frame = requestAnimationFrame(draw);
+    };
+
+    listen<unknown>(event, ({ payload }) => {
+      if (!Array.isArray(payload) || !state.addChunk(payload as number[])) return;
+      requestFrame();
+      setVisible(true);
+      clearTimeout(hideTimer);
+      hideTimer = setTimeout(() => setVisible(false), HIDE_AFTER_MS);
+    }).then(
+      (fn) => (subscribed ? (unlisten = fn) : fn()),
+      () => {},
+    );
+
+    // The floor line at once, and again at the new width when the window is resized.
+    requestFrame();
+    window.addEventListener("resize", requestFrame);
 
     return () => {
       subscribed = false;
       cancelAnimationFrame(frame);
+      clearTimeout(frameTimer);
+      window.removeEventListener("resize", requestFrame);
       clearTimeout(hideTimer);
       setVisible(false);
       unlisten?.();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bandMagnitudes, barRects, loudness, pcm16Samples, playbackBandRanges, rmsLevel, SpectrumState, speechBandRanges } from "./frequencyBands";
+import { atRest, bandMagnitudes, barRects, FRAME_MS, loudness, pcm16Samples, playbackBandRanges, rmsLevel, SpectrumState, speechBandRanges } from "./frequencyBands";
 
 /** A chunk of `ms` of a sine at `hz`, as the native side sends it (byte values). */
 function sineChunk(hz: number, amplitude: number, samples = 1600): number[] {
@@ -78,6 +78,19 @@ describe("spectrum", () => {
     // target 0.97, shown 0.1746; smoothed: ends see one neighbour plus themselves
     expect(state.shown[1]).toBeCloseTo(0.18 * 0.97, 10);
     expect(Array.from(heights).map((h) => +h.toFixed(5))).toEqual([+(0.2 * 0.1746).toFixed(5), +(0.6 * 0.1746).toFixed(5), +(0.2 * 0.1746).toFixed(5)]);
+  });
+
+  it.each([1, 2, 4])("moves the bars alike at %i× the frame length, then comes to rest", (per) => {
+    const atSixty = new SpectrumState([{ low: 1, high: 1 }]);
+    const slower = new SpectrumState([{ low: 1, high: 1 }]);
+    atSixty.targets[0] = slower.targets[0] = 1;
+    for (let i = 0; i < 12; i++) atSixty.step();
+    for (let i = 0; i < 12 / per; i++) slower.step(per * FRAME_MS);
+    expect(slower.shown[0]).toBeCloseTo(atSixty.shown[0], 10);
+    expect(slower.targets[0]).toBeCloseTo(atSixty.targets[0], 10);
+    expect(atRest(slower)).toBe(false);
+    for (let i = 0; i < 600 / per && !atRest(slower); i++) slower.step(per * FRAME_MS);
+    expect(atRest(slower)).toBe(true);
   });
 
   it("places bars in equal slots with the gap split on both sides and at least 1 px of height", () => {

@@ -1,5 +1,7 @@
 // The live spectrum behind SpectrumBars and the playback bars: audio chunks in, per-bar targets
-// out; a display-frame routine eases the shown bars towards them and draws them.
+// out; a display-frame routine eases the shown bars towards them and draws them. The easing and
+// decay are rates per 60 Hz frame, scaled by the time a frame really covers, so the bars move
+// alike whatever the frame rate.
 import FFT from "fft.js";
 
 export const FFT_SIZE = 1024;
@@ -10,6 +12,10 @@ const INITIAL_MAX = 0.0001;
 const MAX_DECAY = 0.995;
 const TARGET_DECAY = 0.97;
 const EASING = 0.18;
+/** The frame the easing and decay rates are given for. */
+export const FRAME_MS = 1000 / 60;
+/** Below this a bar draws as the floor line alone (its 1-pixel minimum). */
+const REST_LEVEL = 0.002;
 
 /** Inclusive FFT bin range of one bar. */
 export interface BandRange {
@@ -126,12 +132,22 @@ export class SpectrumState {
     }
   }
 
-  /** One display frame: decay, ease, smooth with the neighbours. Answers the bar heights 0..1. */
-  step(): Float64Array {
+  /**
+   * One display frame covering `elapsedMs`: decay, ease, smooth with the neighbours. Answers the
+   * bar heights 0..1.
+   */
+  step(elapsedMs = FRAME_MS): Float64Array {
     const n = this.bands.length;
+    // Per 60 Hz frame: target ← target × d, then shown ← shown + e × (target − shown). Over k
+    // frames that sums to target × dᵏ and shown × (1−e)ᵏ + e × d × target × ((1−e)ᵏ − dᵏ) / ((1−e) − d).
+    const frames = Math.max(0, elapsedMs) / FRAME_MS;
+    const keep = 1 - EASING;
+    const decay = TARGET_DECAY ** frames;
+    const kept = keep ** frames;
+    const pull = (EASING * TARGET_DECAY * (kept - decay)) / (keep - TARGET_DECAY);
     for (let i = 0; i < n; i++) {
-      this.targets[i] *= TARGET_DECAY;
-      this.shown[i] += EASING * (this.targets[i] - this.shown[i]);
+      this.shown[i] = kept * this.shown[i] + pull * this.targets[i];
+      this.targets[i] *= decay;
     }
     const smoothed = new Float64Array(n);
     for (let i = 0; i < n; i++) {
@@ -141,6 +157,12 @@ export class SpectrumState {
     }
     return smoothed;
   }
+}
+
+/** Whether every bar has settled on the floor line, so further frames would draw the same picture. */
+export function atRest(state: SpectrumState): boolean {
+  for (let i = 0; i < state.bands.length; i++) if (state.shown[i] >= REST_LEVEL || state.targets[i] >= REST_LEVEL) return false;
+  return true;
 }
 
 export interface BarRect {
@@ -163,15 +185,19 @@ export function barRects(heights: ArrayLike<number>, width: number, height: numb
   });
 }
 
-/** One display frame of the bars onto a 2-D canvas context sized width × height (CSS pixels). */
-export function drawSpectrumBars(ctx: CanvasRenderingContext2D, state: SpectrumState, width: number, height: number, color: string): void {
+/**
+ * One display frame of the bars, covering `elapsedMs`, onto a 2-D canvas context sized
+ * width × height (CSS pixels). The bars never overlap, so they fill as one path: one draw call
+ * per frame instead of one per bar.
+ */
+export function drawSpectrumBars(ctx: CanvasRenderingContext2D, state: SpectrumState, width: number, height: number, color: string, elapsedMs = FRAME_MS): void {
   ctx.clearRect(0, 0, width, height);
   ctx.fillStyle = color;
-  for (const r of barRects(state.step(), width, height)) {
-    ctx.beginPath();
+  ctx.beginPath();
+  for (const r of barRects(state.step(elapsedMs), width, height)) {
     const radius = Math.min(2, r.width / 2, r.height / 2);
     if (typeof ctx.roundRect === "function") ctx.roundRect(r.x, r.y, r.width, r.height, radius);
     else ctx.rect(r.x, r.y, r.width, r.height);
-    ctx.fill();
   }
+  ctx.fill();
 }

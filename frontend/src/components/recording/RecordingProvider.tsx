@@ -5,14 +5,14 @@ import { useAppSelector } from "../../app/hooks";
 import { IpcEvent } from "../../platform/ipc";
 import { listen } from "../../platform/event";
 import { LiveSessionController, type RecordingDeps } from "../../services/recording/LiveSessionController";
-import { RecordingContext, type RecordingValue } from "../../services/recording/RecordingContext";
+import { LiveTranscriptContext, RecordingContext, type RecordingValue } from "../../services/recording/RecordingContext";
 import { pageRecordingDeps } from "../../services/recording/pageDependencies";
 import { ForeignLeftoverDialog } from "./ForeignLeftoverDialog";
 import { PendingUploadDialog } from "./PendingUploadDialog";
 
 export function RecordingProvider({ children, deps }: { children: ReactNode; deps?: () => RecordingDeps }) {
   const [controller] = useState(() => new LiveSessionController((deps ?? pageRecordingDeps)()));
-  const snapshot = useSyncExternalStore(controller.subscribe, () => controller.snapshot);
+  const snapshot = useSyncExternalStore(controller.subscribe, () => controller.session);
   const isOnline = useAppSelector((s) => s.network.isOnline);
 
   useEffect(() => {
@@ -53,9 +53,15 @@ export function RecordingProvider({ children, deps }: { children: ReactNode; dep
 
   return (
     <RecordingContext.Provider value={value}>
-      {children}
+      <TranscriptSource controller={controller}>{children}</TranscriptSource>
       <PendingUploadDialog opened={snapshot.pendingUpload !== null} onResume={() => controller.resumePendingUpload()} onDiscard={() => controller.discardPendingUpload()} />
       <ForeignLeftoverDialog leftover={snapshot.foreignLeftover} onDiscard={() => controller.discardForeignLeftover()} onLater={() => controller.postponeForeignLeftover()} />
     </RecordingContext.Provider>
   );
+}
+
+// Follows the transcript on its own, so a token message draws again only what shows the tokens.
+function TranscriptSource({ controller, children }: { controller: LiveSessionController; children: ReactNode }) {
+  const transcript = useSyncExternalStore(controller.subscribe, () => controller.transcript);
+  return <LiveTranscriptContext.Provider value={transcript}>{children}</LiveTranscriptContext.Provider>;
 }

@@ -2,6 +2,7 @@ import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { useEffect } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { RecordingTranscript } from "../../services/recording/LiveSessionController";
 import type { RecordingValue } from "../../services/recording/RecordingContext";
 import type { SttToken } from "../../services/stt/types";
 import { makeStore } from "../../state/store";
@@ -10,11 +11,11 @@ import { setSelectedOrganizationId, setUserInfo } from "../../state/userStore";
 import { membership, renderWithApp, userInfo } from "../../test/renderWithApp";
 import { LiveModePage } from "./LiveModePage";
 
-const recording = vi.hoisted(() => ({ value: {} as Partial<RecordingValue> }));
+const recording = vi.hoisted(() => ({ value: {} as Partial<RecordingValue & RecordingTranscript> }));
 const flags = vi.hoisted(() => ({ talvera: true, translator: true }));
 const saveSettings = vi.hoisted(() => vi.fn(async (_partial: Record<string, unknown>) => true));
 
-vi.mock("../../services/recording/RecordingContext", () => ({ useRecording: () => recording.value }));
+vi.mock("../../services/recording/RecordingContext", () => ({ useRecording: () => recording.value, useLiveTranscript: () => recording.value }));
 vi.mock("../../hooks/useOnboarding", () => ({
   useOnboarding: () => ({ isLoading: false, isVoiceTypingOnboarded: true, isTalveraOnboarded: flags.talvera, isTranslatorOnboarded: flags.translator }),
 }));
@@ -34,7 +35,7 @@ vi.mock("../../components/transcriptions/TranscriptionList", () => ({
   },
 }));
 
-function session(extra: Partial<RecordingValue> = {}) {
+function session(extra: Partial<RecordingValue & RecordingTranscript> = {}) {
   recording.value = {
     recorderState: "stopped", isRecording: false, isPaused: false, isUploading: false, finalTokens: [], nonFinalTokens: [],
     translationConfig: { type: "one_way", target_language: "de" }, sessionContext: null, selectedProjectId: null,

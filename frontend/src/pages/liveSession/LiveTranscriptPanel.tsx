@@ -3,10 +3,10 @@ import { Box, Stack, Text } from "@mantine/core";
 import { useMemo } from "react";
 import { LiveTranscriptList } from "../../components/transcript/LiveTranscriptList";
 import { useStickToBottom } from "../../hooks/useStickToBottom";
-import { useRecording } from "../../services/recording/RecordingContext";
+import { useLiveTranscript } from "../../services/recording/RecordingContext";
 
 export function LiveTranscriptPanel() {
-  const { finalTokens, nonFinalTokens } = useRecording();
+  const { finalTokens, nonFinalTokens } = useLiveTranscript();
   const tokens = useMemo(() => [...finalTokens, ...nonFinalTokens], [finalTokens, nonFinalTokens]);
   const { viewportRef, handleScroll } = useStickToBottom([finalTokens, nonFinalTokens]);
   return (

@@ -4,11 +4,12 @@ import { useMemo } from "react";
 import { useAppSelector } from "../../app/hooks";
 import { languageDisplayName } from "../../components/transcript/transcriptText";
 import { useStickToBottom } from "../../hooks/useStickToBottom";
-import { useRecording } from "../../services/recording/RecordingContext";
+import { useLiveTranscript, useRecording } from "../../services/recording/RecordingContext";
 import { LiveTranslationList } from "./LiveTranslationList";
 
 export function LiveTranslationPanel() {
-  const { finalTokens, nonFinalTokens, translationConfig } = useRecording();
+  const { translationConfig } = useRecording();
+  const { finalTokens, nonFinalTokens } = useLiveTranscript();
   const view = useAppSelector((s) => s.uiSettings.translationView);
   const tokens = useMemo(() => [...finalTokens, ...nonFinalTokens], [finalTokens, nonFinalTokens]);
   const { viewportRef, handleScroll } = useStickToBottom([finalTokens, nonFinalTokens]);

@@ -135,8 +135,14 @@ describe("OverlayView", () => {
 
     await fire("recording_started", { active_app_name: "" });
     await advance(500);
-    expect(frames.mock.calls.length).toBeGreaterThan(10);
+    // Silence: the floor line once, then no frame until a bar has something to show.
+    expect(frames.mock.calls.length).toBe(1);
     expect(areas().at(-1)).toEqual({ label: "overlay", area: { x: 598, y: 638, width: 85, height: 40 } });
+    for (let i = 0; i < 5; i++) {
+      await fire("stream_dictation_audio", Array.from({ length: 400 }, () => chunk(i % 2 ? 9000 : -9000)).flat());
+      await advance(100);
+    }
+    expect(frames.mock.calls.length).toBeGreaterThan(10);
 
     await fire("transcription_finished", "");
     await advance(1000);

@@ -159,6 +159,22 @@ describe("a running session", () => {
     expect(h.speech.count("init")).toBe(inits + 1);
   });
 
+  it("keeps the session view unchanged while tokens stream in, and the transcript view while the state changes", async () => {
+    const h = harness();
+    await h.controller.start("transcription");
+    const session = h.controller.session;
+    const transcript = h.controller.transcript;
+    h.speech.message([tok("Hi"), tok(" there", false)], 500);
+    expect(h.controller.session).toBe(session);
+    expect(h.controller.transcript).not.toBe(transcript);
+    expect(h.controller.transcript.nonFinalTokens.map((t) => t.text)).toEqual([" there"]);
+    const streamed = h.controller.transcript;
+    h.controller.setIsUploading(true);
+    expect(h.controller.session).not.toBe(session);
+    expect(h.controller.session.isUploading).toBe(true);
+    expect(h.controller.transcript).toBe(streamed);
+  });
+
   it("settles the tail without a spacer when the network goes, and reconnects when it returns", async () => {
     const h = harness();
     await h.controller.start("transcription");
@@ -193,12 +209,15 @@ describe("a running session", () => {
 });
 
 describe("native failures", () => {
-  it("a refused start shows no recording: notified, speech ended, record cleared, stopped", async () => {
-    const h = harness({ native: { start_recording: () => Promise.reject("Recording is already in progress.") } });
+  it("a refused start shows no recording: notified, speech ended, native session ended, record cleared, stopped", async () => {
+    const h = harness({ native: { start_recording: () => Promise.reject("No default input device available") } });
     await h.controller.start("transcription");
     expect(h.controller.snapshot.recorderState).toBe("stopped");
     expect(h.notified).toEqual([Messages.startFailed]);
     expect(h.speech.calls.at(-1)).toBe("destroy");
+    // A start refused half-way leaves the native session in progress: without this the next
+    // start would be refused as well.
+    expect(h.commands("stop_recording").map(([, args]) => args)).toEqual([{ discard: true }]);
     await settle();
     expect(h.stored().recordingState).toBeUndefined();
     expect(h.events).not.toContain("start_recording_session");
@@ -323,6 +342,17 @@ describe("recovery at start", () => {
     // The duration goes on from the stored one.
     h.speech.message([tok(" after")], 2_000);
     expect(h.controller.durationMs).toBe(33_000);
+  });
+
+  it("a continued session whose native start is refused is stopped and saved with the audio recorded before", async () => {
+    const h = harness({ native: { start_recording: () => Promise.reject("No default input device available") } });
+    h.shell.file(SESSION_FILE).data.set("recordingState", record());
+    await h.controller.recover();
+    expect(h.notified[0]).toBe(Messages.recoveryFailed);
+    expect(h.commands("stop_recording").map(([, args]) => args)).toEqual([{ discard: false }]);
+    expect(h.saved[0]).toMatchObject({ session_id: "OLD", duration_ms: 31_000 });
+    expect(h.commands("rename_recording")[0][1]).toEqual({ path: "/data/recordings/S.wav", name: "T1" });
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
   });
 
   it("keeps an earlier interrupted upload found beside the session and offers it after the session ends", async () => {

@@ -110,6 +110,18 @@ export interface RecordingSnapshot {
   foreignLeftover: ForeignLeftover | null;
 }
 
+/** The snapshot without the live transcript: what changes at a user's pace, not per token. */
+export type RecordingSession = Omit<RecordingSnapshot, "finalTokens" | "nonFinalTokens">;
+
+/** The live transcript alone: it changes with every message of the speech service. */
+export type RecordingTranscript = Pick<RecordingSnapshot, "finalTokens" | "nonFinalTokens">;
+
+const TRANSCRIPT_KEYS: ReadonlySet<string> = new Set(["finalTokens", "nonFinalTokens"]);
+
+function sessionOf({ finalTokens: _final, nonFinalTokens: _nonFinal, ...session }: RecordingSnapshot): RecordingSession {
+  return session;
+}
+
 export interface UploadFileArgs {
   filePath: string;
   transcriptionId: string;
@@ -142,6 +154,10 @@ export class LiveSessionController {
     pendingUpload: null,
     foreignLeftover: null,
   };
+  // Views of the snapshot that keep their identity while their own part is unchanged, so a
+  // screen that shows only the session's state is not drawn again for every token message.
+  #session: RecordingSession = sessionOf(this.#snapshot);
+  #transcript: RecordingTranscript = { finalTokens: this.#snapshot.finalTokens, nonFinalTokens: this.#snapshot.nonFinalTokens };
   #listeners = new Set<() => void>();
 
   #sessionId: string | null = null;
@@ -172,6 +188,16 @@ export class LiveSessionController {
     return this.#snapshot;
   }
 
+  /** The snapshot's session part; a new object only when one of its fields changed. */
+  get session(): RecordingSession {
+    return this.#session;
+  }
+
+  /** The live transcript; a new object only when the tokens changed. */
+  get transcript(): RecordingTranscript {
+    return this.#transcript;
+  }
+
   subscribe = (listener: () => void): (() => void) => {
     this.#listeners.add(listener);
     return () => this.#listeners.delete(listener);
@@ -188,7 +214,11 @@ export class LiveSessionController {
 
   #set(patch: Partial<RecordingSnapshot>): void {
     const before = this.#snapshot;
+    const changed = (Object.keys(patch) as (keyof RecordingSnapshot)[]).filter((key) => patch[key] !== before[key]);
+    if (!changed.length) return;
     this.#snapshot = { ...before, ...patch };
+    if (changed.some((key) => TRANSCRIPT_KEYS.has(key))) this.#transcript = { finalTokens: this.#snapshot.finalTokens, nonFinalTokens: this.#snapshot.nonFinalTokens };
+    if (changed.some((key) => !TRANSCRIPT_KEYS.has(key))) this.#session = sessionOf(this.#snapshot);
     if (patch.recorderState !== undefined && patch.recorderState !== before.recorderState) this.#stateChanged(before.recorderState);
     if (patch.finalTokens !== undefined || patch.recorderState !== undefined) this.#keepRecordCurrent();
     for (const listener of [...this.#listeners]) listener();
@@ -366,6 +396,9 @@ export class LiveSessionController {
     } catch (error) {
       // Nothing is being recorded: show nothing that says otherwise.
       console.error("[Recorder]: start_recording failed:", error);
+      // A start refused after the native session began (no input device, say) leaves it in
+      // progress, and every later start would be refused: end it, keeping nothing.
+      await this.#deps.invoke("stop_recording", { discard: true }).catch(() => undefined);
       this.#deps.speech.destroy();
       this.#sessionId = null;
       await this.#deps.file.removeRecord(sessionId).catch(logFailure("[Recorder]: Failed to clear the session record"));

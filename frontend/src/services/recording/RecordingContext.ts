@@ -1,9 +1,11 @@
-// The live session as pages see it: the engine's snapshot and its operations.
+// The live session as pages see it: the engine's state and its operations, and apart from them the
+// live transcript, which changes with every message of the speech service; only the components
+// that show the transcript follow it.
 import { createContext, useContext } from "react";
-import type { LiveSessionController, RecordingSnapshot, UploadFileArgs } from "./LiveSessionController";
+import type { LiveSessionController, RecordingSession, RecordingTranscript, UploadFileArgs } from "./LiveSessionController";
 import type { SessionType } from "./types";
 
-export interface RecordingValue extends Omit<RecordingSnapshot, "pendingUpload" | "foreignLeftover"> {
+export interface RecordingValue extends Omit<RecordingSession, "pendingUpload" | "foreignLeftover"> {
   isRecording: boolean;
   isPaused: boolean;
   start(type: SessionType): Promise<void>;
@@ -24,6 +26,15 @@ export const RecordingContext = createContext<RecordingValue | null>(null);
 export function useRecording(): RecordingValue {
   const value = useContext(RecordingContext);
   if (!value) throw new Error("useRecording must be used within a RecordingProvider");
+  return value;
+}
+
+export const LiveTranscriptContext = createContext<RecordingTranscript | null>(null);
+
+/** The running session's final and provisional tokens. */
+export function useLiveTranscript(): RecordingTranscript {
+  const value = useContext(LiveTranscriptContext);
+  if (!value) throw new Error("useLiveTranscript must be used within a RecordingProvider");
   return value;
 }
 
