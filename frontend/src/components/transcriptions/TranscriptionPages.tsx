@@ -41,7 +41,7 @@ export function TranscriptionPages({ records, count, countText, page, onPageChan
   const paged = count > TRANSCRIPTION_PAGE_SIZE;
   const pager = paged ? <Pagination size="sm" total={pageCountOf(count)} value={page} onChange={onPageChange} aria-label="Pages" /> : null;
   return (
-    <Stack gap="md" style={{ opacity: stale ? 0.4 : 1, pointerEvents: stale ? "none" : undefined, transition: "opacity 150ms" }} aria-busy={stale} data-testid="transcription-pages">
+    <Stack gap="md" style={{ position: "relative", opacity: stale ? 0.4 : 1, transition: "opacity 150ms" }} aria-busy={stale} data-testid="transcription-pages">
       <Group justify="space-between">
         <Text size="sm" c="dimmed" data-testid="transcription-count">
           {countText}
@@ -50,6 +50,9 @@ export function TranscriptionPages({ records, count, countText, page, onPageChan
       </Group>
       {groups}
       {pager && <Group justify="flex-end">{pager}</Group>}
+      {/* Takes the pointer while the next page loads. A cover rather than pointer-events on the
+          page: that property is inherited, so setting it restyles every row. */}
+      {stale && <div data-testid="transcription-pages-cover" style={{ position: "absolute", inset: 0 }} />}
     </Stack>
   );
 }
