@@ -149,6 +149,11 @@ try {
     await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
     await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
     const recording = await measure(pid, seconds * 1000);
+    // The floor under the same session: the live text and the bars hidden, so the page still
+    // receives every audio chunk and token message and sends the audio on, but paints nothing.
+    await session.execute(`document.querySelectorAll('[data-testid="recording-panel"] > div:first-child, [data-testid="spectrum-bars"]').forEach((e) => (e.style.display = "none")); return true;`);
+    const unpainted = await measure(pid, seconds * 1000);
+    await session.execute(`document.querySelectorAll('[data-testid="recording-panel"] > div:first-child, [data-testid="spectrum-bars"]').forEach((e) => (e.style.display = "")); return true;`);
     looping = false;
     await session.execute(`document.querySelector('[aria-label="Pause recording"]').click(); return true;`);
     await waitFor("paused", () => session.execute(`return !!document.querySelector('[aria-label="Resume recording"]');`));
@@ -159,6 +164,8 @@ try {
     console.log(`    busiest threads: ${idle.threads}`);
     console.log(`  recording + live  ${recording.percent.toFixed(2)}%   ${recording.breakdown}`);
     console.log(`    busiest threads: ${recording.threads}`);
+    console.log(`  same, nothing painted  ${unpainted.percent.toFixed(2)}%   ${unpainted.breakdown}`);
+    console.log(`    busiest threads: ${unpainted.threads}`);
     console.log(`  cost of the session ${(recording.percent - idle.percent).toFixed(2)}% (target: recording under 5%)`);
   }
 

@@ -13,16 +13,18 @@ import { activeWindow, windowsNamed } from "./lib/x11.mjs";
 import { dictate, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
 
 // Clicks the first element matching `css` whose text or accessible label is `name`.
+// Waits for it to be there: the page may still be rendering what the previous step asked for.
 async function click(session, css, name) {
-  const clicked = await session.execute(
-    `const [css, name] = arguments;
-     const el = [...document.querySelectorAll(css)].find((e) => e.getAttribute("aria-label") === name || e.innerText?.trim() === name);
-     if (el) el.click();
-     return !!el;`,
-    css,
-    name,
+  await waitFor(`something to click: ${css} "${name}"`, () =>
+    session.execute(
+      `const [css, name] = arguments;
+       const el = [...document.querySelectorAll(css)].find((e) => e.getAttribute("aria-label") === name || e.innerText?.trim() === name);
+       if (el) el.click();
+       return !!el;`,
+      css,
+      name,
+    ),
   );
-  if (!clicked) throw new Error(`nothing to click: ${css} "${name}"`);
 }
 
 // Types into a field with real key events (the WebDriver element command), found by its label.

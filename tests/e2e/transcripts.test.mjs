@@ -101,9 +101,19 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     const element = await waitFor(`the element ${css}`, () => session.command("POST", "/element", { using: "css selector", value: css }).catch(() => null));
     await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
   };
+  // The click is a pointer click at the element's centre: wait until the element has stopped
+  // moving (a dialog's opening transition), or the click lands where it was a moment ago.
   const clickText = async (tag, text) => {
     const element = await waitFor(`${tag} "${text}"`, () => session.command("POST", "/element", { using: "xpath", value: `//${tag}[normalize-space(.)="${text}"]` }).catch(() => null));
-    await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+    const id = Object.values(element)[0];
+    let last = "";
+    await waitFor(`${tag} "${text}" to stand still`, async () => {
+      const rect = JSON.stringify(await session.command("GET", `/element/${id}/rect`));
+      const still = rect === last;
+      last = rect;
+      return still;
+    }, { intervalMs: 100 });
+    await session.command("POST", `/element/${id}/click`, {});
   };
   const player = () =>
     session.execute(`const a = document.querySelector("audio");
