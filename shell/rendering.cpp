@@ -1,6 +1,8 @@
 #include <shell/rendering.h>
 
-#include <string_view>
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -8,13 +10,15 @@ namespace shell {
 
 namespace {
 
-// Mesa reads the variable as a boolean: unset, empty or "0"/"false" leave the GPU in use.
+// Mesa reads the variable as a boolean: "1", "true", "y" or "yes" (any case) turn the GPU off;
+// anything else leaves it in use.
 bool software_gl_asked(char const* value)
 {
     if (!value)
         return false;
-    std::string_view text(value);
-    return !text.empty() && text != "0" && text != "false";
+    std::string text(value);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text == "1" || text == "true" || text == "y" || text == "yes";
 }
 
 bool has_render_node(std::filesystem::path const& dri_folder)

@@ -192,6 +192,10 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     const target = join(home.root, "exported.txt");
     await clickText("button", "Download");
     await clickText("button", "Timestamps");
+    // The format is picked once the dialog shows timestamps as chosen, as a user would.
+    await waitFor("timestamps shown as chosen", () =>
+      session.execute(`return [...document.querySelectorAll("button")].some((b) => b.innerText.trim() === "Timestamps" && b.getAttribute("aria-pressed") === "true");`),
+    );
     await clickText("button", "Plain text (.txt)");
     const dialog = await waitFor("the save dialog", () => windowsNamed("Save")[0]);
     execFileSync("xdotool", ["windowactivate", "--sync", dialog]);

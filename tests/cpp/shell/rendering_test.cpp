@@ -24,8 +24,9 @@ TEST(Rendering, SoftwareWithoutARenderNodeOrWhenSoftwareGlIsAsked)
         { { "card0", "renderD128" }, nullptr, Rendering::Gpu },
         { { "renderD129" }, "0", Rendering::Gpu },
         { { "renderD128" }, "", Rendering::Gpu },
+        { { "renderD128" }, "no", Rendering::Gpu },
         { { "card0", "renderD128" }, "1", Rendering::Software },
-        { { "renderD128" }, "true", Rendering::Software },
+        { { "renderD128" }, "True", Rendering::Software },
         // A display-only card (no render node), an empty folder, no folder: Mesa falls back to
         // llvmpipe.
         { { "card0" }, nullptr, Rendering::Software },
