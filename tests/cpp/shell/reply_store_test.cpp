@@ -6,8 +6,8 @@ namespace {
 
 using shell::ReplyStore;
 
-int const VIEW = 0;
-int const OTHER_VIEW = 0;
+int VIEW = 1;
+int OTHER_VIEW = 2;
 
 TEST(ReplyStore, GivesAnAnswerOnceAndOnlyToTheWebviewItWasMadeFor)
 {
