@@ -42,7 +42,8 @@ const showing = (session, text) => waitFor(`"${text}" on the page`, async () => 
 
 async function openSettings(session, tab) {
   await session.window("settings");
-  await click(session, "button", "Settings");
+  // The main layout may still be loading after the sign-in.
+  await waitFor('the "Settings" button', () => click(session, "button", "Settings").then(() => true));
   await showing(session, "Manage your settings and preferences");
   await click(session, '[role="tab"]', tab);
 }
