@@ -191,6 +191,18 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     if (!requireDesktop(t)) return;
     const target = join(home.root, "exported.txt");
     await clickText("button", "Download");
+    // A click lands where its element was when it was sent: wait until the dialog has finished
+    // opening (the button stays put between two readings and nothing animates).
+    let last = "";
+    await waitFor("the dialog to finish opening", async () => {
+      const now = await session.execute(`const b = [...document.querySelectorAll("button")].find((x) => x.innerText.trim() === "Timestamps");
+        if (!b || document.getAnimations().length > 0) return "";
+        const r = b.getBoundingClientRect();
+        return [r.x, r.y, r.width, r.height].join(",");`);
+      const settled = now !== "" && now === last;
+      last = now;
+      return settled;
+    }, { intervalMs: 100 });
     await clickText("button", "Timestamps");
     // The format is picked once the dialog shows timestamps as chosen, as a user would.
     await waitFor("timestamps shown as chosen", () =>
