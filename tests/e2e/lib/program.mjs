@@ -5,8 +5,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome } from "./env.mjs";
-import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts, startRecognitionOnBuildPort } from "./session.mjs";
-import { startSession } from "./webdriver.mjs";
+import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "./session.mjs";
 
 export const APP_ID = "com.quorel.quoreldesktop";
 const USER = "u1";
@@ -30,15 +29,7 @@ export async function startSignedInProgram({ binary, recognition = { mode: "scri
     fixture.data = join(home.env.XDG_DATA_HOME, APP_ID);
     mkdirSync(fixture.data, { recursive: true });
     writeFileSync(join(fixture.data, `${USER}-settings.json`), JSON.stringify(INTRODUCED));
-    fixture.session = await startSession({ binary, env: home.env });
-    await fixture.session.window("settings");
-    // The keyring outlives a private home: a session left by an earlier run is cleared first.
-    if ((await fixture.session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
-      await clearStoredSession(fixture.session);
-      await fixture.session.close();
-      fixture.session = await startSession({ binary, env: home.env });
-    }
-    await signIn(fixture.session, { home, openedUrls, binary });
+    fixture.session = await startSignedIn({ binary, home, openedUrls });
     return fixture;
   } catch (error) {
     await fixture.stop();

@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { startBackend } from "../../fakes/backend/server.mjs";
 import { DEFAULT_PORT as RECOGNITION_PORT, startRecognitionStandIn } from "../../fakes/recognition/server.mjs";
 import { waitFor } from "./wait.mjs";
+import { startSession } from "./webdriver.mjs";
 
 export const SESSION_KEYS = ["auth_access_token", "auth_refresh_token", "auth_expires_at", "selected_organization_id", "user_id"];
 // The default build settings point the program at these loopback ports.
@@ -75,6 +76,25 @@ export async function clearStoredSession(session) {
 }
 
 // Signs in from the sign-in screen of the "settings" window; resolves once it has gone.
+// Starts the program in `home` and signs it in through the stand-in. The keyring outlives a private
+// home: a session left by an earlier run is cleared first.
+export async function startSignedIn({ binary, home, openedUrls }) {
+  let session = await startSession({ binary, env: home.env });
+  try {
+    await session.window("settings");
+    if ((await session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
+      await clearStoredSession(session);
+      await session.close();
+      session = await startSession({ binary, env: home.env });
+    }
+    await signIn(session, { home, openedUrls, binary });
+    return session;
+  } catch (error) {
+    await session.close().catch(() => {});
+    throw error;
+  }
+}
+
 export async function signIn(session, { home, openedUrls, binary }) {
   await session.window("settings");
   await waitFor("the sign-in screen", async () => (await pageText(session)).includes("Get started with Quorel"));

@@ -4,9 +4,8 @@ import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { privateHome } from "./env.mjs";
-import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts, startRecognitionOnBuildPort } from "./session.mjs";
+import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "./session.mjs";
 import { TextTarget, buildTextTarget } from "./textTarget.mjs";
-import { startSession } from "./webdriver.mjs";
 import { waitFor } from "./wait.mjs";
 
 export const ORGANIZATION = "org-personal";
@@ -126,14 +125,7 @@ export async function startVoiceTyping({ binary, speechText = "Please type this 
     mkdirSync(data, { recursive: true });
     if (!newUser) writeFileSync(join(data, `${USER}-settings.json`), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
 
-    fixture.session = await startSession({ binary, env: home.env });
-    await fixture.session.window("settings");
-    if ((await fixture.session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
-      await clearStoredSession(fixture.session);
-      await fixture.session.close();
-      fixture.session = await startSession({ binary, env: home.env });
-    }
-    await signIn(fixture.session, { home, openedUrls, binary });
+    fixture.session = await startSignedIn({ binary, home, openedUrls });
 
     fixture.speech = join(home.root, "speech.wav");
     execFileSync("espeak-ng", ["-w", fixture.speech, speechText]);

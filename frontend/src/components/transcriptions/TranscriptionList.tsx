@@ -2,7 +2,7 @@
 // search, tag filter, 30 a page in day groups, each row with its project and actions.
 import { Group, Stack } from "@mantine/core";
 import { skipToken } from "@reduxjs/toolkit/query";
-import { IconFileText, IconFolderShare, IconTrash } from "@tabler/icons-react";
+import { IconFileText, IconFolderShare } from "@tabler/icons-react";
 import { useCallback, useEffect, useMemo, useState, type Ref } from "react";
 import { useNavigate } from "react-router";
 import { useAppSelector } from "../../app/hooks";
@@ -11,8 +11,8 @@ import { useGetTagsQuery, useListProjectsQuery } from "../../services/api/global
 import { useListTranscriptionsQuery } from "../../services/api/regionalApi";
 import type { TranscriptionRecord, TranscriptionType } from "../../services/api/types";
 import { useDeleteTranscription } from "../../services/transcriptions/deleteTranscription";
-import { palette } from "../../utils/palette";
 import { ActionMenu, type ActionGroup } from "../ActionMenu";
+import { deleteRecordingGroup } from "./deleteRecordingGroup";
 import { ProjectBadge, type ProjectLook } from "../projects/ProjectBadge";
 import { SearchField } from "../SearchField";
 import { useListFilters } from "./listFilters";
@@ -100,20 +100,7 @@ export function TranscriptionList({ type, onEmptyChange, searchBarRef }: Props) 
           { label: "View", leftSection: <IconFileText size={16} />, onClick: open },
         ],
       },
-      {
-        label: "Danger zone",
-        items: [
-          {
-            label: "Delete recording",
-            danger: true,
-            show: !isViewer,
-            leftSection: <IconTrash size={16} color={palette.error[500]} />,
-            confirmTitle: "Are you sure you want to delete this recording?",
-            confirmDescription: "This action can't be undone",
-            onConfirm: (r) => deleteTranscription(r.id),
-          },
-        ],
-      },
+      deleteRecordingGroup(isViewer, deleteTranscription),
     ],
     [isViewer, open, deleteTranscription],
   );

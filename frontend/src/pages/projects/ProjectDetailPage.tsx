@@ -7,6 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { useAppSelector } from "../../app/hooks";
 import { ActionMenu, type ActionGroup } from "../../components/ActionMenu";
+import { deleteRecordingGroup } from "../../components/transcriptions/deleteRecordingGroup";
 import { InlineNameEditor } from "../../components/InlineNameEditor";
 import { UploadFileButton } from "../../components/recording/UploadFileButton";
 import { notifyError, notifySuccess } from "../../components/notifications";
@@ -184,20 +185,7 @@ function ProjectDetail({ projectId }: { projectId: string }) {
           { label: "View", leftSection: <IconFileText size={16} />, onClick: openRecord },
         ],
       },
-      {
-        label: "Danger zone",
-        items: [
-          {
-            label: "Delete recording",
-            danger: true,
-            show: !isViewer,
-            leftSection: <IconTrash size={16} color={palette.error[500]} />,
-            confirmTitle: "Are you sure you want to delete this recording?",
-            confirmDescription: "This action can't be undone",
-            onConfirm: (r) => deleteTranscription(r.id),
-          },
-        ],
-      },
+      deleteRecordingGroup(isViewer, deleteTranscription),
     ],
     [isViewer, openRecord, removeFromProject, deleteTranscription],
   );
