@@ -20,8 +20,7 @@ import { execFileSync } from "node:child_process";
 import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
-import { clearStoredSession, installRecordingBrowser, signIn, startBackendOnBuildPorts } from "../../tests/e2e/lib/session.mjs";
-import { startSession } from "../../tests/e2e/lib/webdriver.mjs";
+import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
@@ -145,14 +144,7 @@ try {
   // A user who has been through the first-run introductions.
   writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
   const openedUrls = installRecordingBrowser(home);
-  session = await startSession({ binary, env: home.env });
-  await session.window("settings");
-  if ((await session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
-    await clearStoredSession(session);
-    await session.close();
-    session = await startSession({ binary, env: home.env });
-  }
-  await signIn(session, { home, openedUrls, binary });
+  session = await startSignedIn({ binary, home, openedUrls });
   // A 2-hour transcript's first answer and a 115 MB Blob take longer than the driver's default.
   await session.command("POST", "/timeouts", { script: 300000 });
 

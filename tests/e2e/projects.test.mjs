@@ -8,9 +8,8 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
-import { clearStoredSession, installRecordingBrowser, pageText, signIn, startBackendOnBuildPorts } from "./lib/session.mjs";
+import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
 import { click, rowIds, typeInto } from "./lib/ui.mjs";
-import { startSession } from "./lib/webdriver.mjs";
 import { waitFor } from "./lib/wait.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
@@ -57,14 +56,7 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     recording = join(data, "recordings", `${record.id}.wav`);
     writeFileSync(recording, silentWav());
     writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, isTranslatorOnboarding: false }));
-    session = await startSession({ binary, env: home.env });
-    await session.window("settings");
-    if ((await session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
-      await clearStoredSession(session);
-      await session.close();
-      session = await startSession({ binary, env: home.env });
-    }
-    await signIn(session, { home, openedUrls, binary });
+    session = await startSignedIn({ binary, home, openedUrls });
   });
 
   after(async () => {

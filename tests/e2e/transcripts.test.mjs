@@ -9,8 +9,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { exportFile } from "../fakes/backend/export.mjs";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
-import { clearStoredSession, installRecordingBrowser, pageText, signIn, startBackendOnBuildPorts } from "./lib/session.mjs";
-import { startSession } from "./lib/webdriver.mjs";
+import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { windowsNamed } from "./lib/x11.mjs";
 
@@ -130,14 +129,7 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     writeFileSync(join(data, "recordings", `${ID}.wav`), toneWav(SECONDS));
     writeFileSync(join(data, "recordings", `${LONG_ID}.wav`), toneWav(SECONDS));
     writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
-    session = await startSession({ binary, env: home.env });
-    await session.window("settings");
-    if ((await session.invoke("secure_store_get", { key: "auth_access_token" })).ok) {
-      await clearStoredSession(session);
-      await session.close();
-      session = await startSession({ binary, env: home.env });
-    }
-    await signIn(session, { home, openedUrls, binary });
+    session = await startSignedIn({ binary, home, openedUrls });
     await session.execute(`history.pushState({}, "", "/transcription/${ID}"); dispatchEvent(new PopStateEvent("popstate"));`);
     await waitFor("the record page", async () => (await pageText(session)).includes(RECORD.name));
   });
