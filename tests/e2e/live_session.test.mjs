@@ -206,7 +206,8 @@ describe("live transcription, recovery and picked files", { concurrency: false }
     if (!requireDesktop(t)) return;
     await openTranscribe();
     const picked = join(fx.home.root, "Team sync.wav");
-    execFileSync("sox", [fx.speech, "-r", "16000", "-c", "1", "-b", "16", picked]);
+    // Repeatable dither: the same file every run, so the recogniser gives the same words.
+    execFileSync("sox", ["-R", fx.speech, "-r", "16000", "-c", "1", "-b", "16", picked]);
     await clickLabel(fx.session, "Upload a file");
     const dialog = await waitFor("the file dialog", () => execFileSync("sh", ["-c", "xdotool search --name '^Choose an audio file$' || true"], { encoding: "utf8" }).trim().split("\n").filter(Boolean)[0]);
     // Typed as a user would, through the X server's test extension into the focused dialog: the

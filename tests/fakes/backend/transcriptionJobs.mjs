@@ -6,9 +6,6 @@
 // (storage.mjs), `triggerStatus`, `transcriptionFails`, `waitTimeoutMs` (how long a wait is held
 // before answering 408).
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { parseWordLine } from "../recognition/live.mjs";
 import { json, ok } from "./http.mjs";
@@ -25,16 +22,15 @@ export function scriptedTokens(text, { speaker = "1", language = "en", msPerWord
 
 /**
  * Recognises a stored audio file: sox turns any format it reads into 16 kHz mono PCM, which
- * PocketSphinx segments into utterances with word times. Resolves the tokens. The recogniser reads
- * a file, not a pipe: from a pipe its reads come in pieces of whatever size was written, and the
- * same audio gives other words from run to run.
+ * PocketSphinx segments into utterances with word times. Resolves the tokens. sox runs with
+ * repeatable dither (-R): its default random dither gave other words from run to run for the
+ * same audio.
  */
 export function recogniseFile(path) {
-  const dir = mkdtempSync(join(tmpdir(), "recognise-"));
-  const raw = join(dir, "audio.raw");
-  const script = 'set -o pipefail 2>/dev/null; sox -q "$1" -t raw -r 16000 -c 1 -b 16 -e signed-integer "$2" && exec "$0" -infile "$2" -logfn /dev/null -time yes';
   return new Promise((resolve, reject) => {
-    const child = spawn("bash", ["-c", script, RECOGNISER, path, raw], { stdio: ["ignore", "pipe", "ignore"] });
+    // The recogniser opens its input by name; a pipe from sox gives it one.
+    const script = 'set -o pipefail 2>/dev/null; sox -R -q "$1" -t raw -r 16000 -c 1 -b 16 -e signed-integer - | "$0" -infile /dev/stdin -logfn /dev/null -time yes';
+    const child = spawn("bash", ["-c", script, RECOGNISER, path], { stdio: ["ignore", "pipe", "ignore"] });
     const tokens = [];
     createInterface({ input: child.stdout }).on("line", (line) => {
       const t = parseWordLine(line);
@@ -42,7 +38,7 @@ export function recogniseFile(path) {
     });
     child.on("error", reject);
     child.on("close", (code) => (code === 0 ? resolve(tokens) : reject(new Error(`recogniser ended with code ${code}`))));
-  }).finally(() => rmSync(dir, { recursive: true, force: true }));
+  });
 }
 
 /** The storage and the running transcriptions of one back-end stand-in. */
