@@ -22,6 +22,7 @@ import { join } from "node:path";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
+import { WAV_RATE, wavHeader } from "../../tests/e2e/lib/wav.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const binary = process.env.QUOREL_BINARY;
@@ -62,25 +63,10 @@ function transcript(id, tokens, durationMs) {
 
 // A 16 kHz mono WAV of a quiet tone, written in pieces (an hour is 115 MB).
 function writeWav(path, seconds) {
-  const rate = 16000;
-  const bytes = rate * seconds * 2;
   const fd = openSync(path, "w");
-  const head = Buffer.alloc(44);
-  head.write("RIFF", 0);
-  head.writeUInt32LE(36 + bytes, 4);
-  head.write("WAVEfmt ", 8);
-  head.writeUInt32LE(16, 16);
-  head.writeUInt16LE(1, 20);
-  head.writeUInt16LE(1, 22);
-  head.writeUInt32LE(rate, 24);
-  head.writeUInt32LE(rate * 2, 28);
-  head.writeUInt16LE(2, 32);
-  head.writeUInt16LE(16, 34);
-  head.write("data", 36);
-  head.writeUInt32LE(bytes, 40);
-  writeSync(fd, head);
-  const second = Buffer.alloc(rate * 2);
-  for (let i = 0; i < rate; i++) second.writeInt16LE(Math.round(3000 * Math.sin((2 * Math.PI * 220 * i) / rate)), i * 2);
+  writeSync(fd, wavHeader(WAV_RATE * seconds * 2));
+  const second = Buffer.alloc(WAV_RATE * 2);
+  for (let i = 0; i < WAV_RATE; i++) second.writeInt16LE(Math.round(3000 * Math.sin((2 * Math.PI * 220 * i) / WAV_RATE)), i * 2);
   for (let s = 0; s < seconds; s++) writeSync(fd, second);
   closeSync(fd);
 }

@@ -11,28 +11,14 @@ import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
 import { click, rowIds, typeInto } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
+import { wavHeader } from "./lib/wav.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
 
 /** A short silent 16 kHz mono WAV file, as the program records them. */
 function silentWav(samples = 1600) {
-  const data = samples * 2;
-  const b = Buffer.alloc(44 + data);
-  b.write("RIFF", 0);
-  b.writeUInt32LE(36 + data, 4);
-  b.write("WAVEfmt ", 8);
-  b.writeUInt32LE(16, 16);
-  b.writeUInt16LE(1, 20);
-  b.writeUInt16LE(1, 22);
-  b.writeUInt32LE(16000, 24);
-  b.writeUInt32LE(32000, 28);
-  b.writeUInt16LE(2, 32);
-  b.writeUInt16LE(16, 34);
-  b.write("data", 36);
-  b.writeUInt32LE(data, 40);
-  return b;
+  return Buffer.concat([wavHeader(samples * 2), Buffer.alloc(samples * 2)]);
 }
-
 
 describe("projects and kept transcriptions", { concurrency: false }, () => {
   let backend;

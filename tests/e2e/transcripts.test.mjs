@@ -11,6 +11,7 @@ import { exportFile } from "../fakes/backend/export.mjs";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
 import { waitFor } from "./lib/wait.mjs";
+import { WAV_RATE, wavHeader } from "./lib/wav.mjs";
 import { windowsNamed } from "./lib/x11.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
@@ -19,23 +20,10 @@ const SECONDS = 30;
 
 // 16 kHz mono 16-bit PCM: a 440 Hz tone under a slow swell, loud enough for the bars.
 function toneWav(seconds) {
-  const rate = 16000;
-  const samples = rate * seconds;
-  const wav = Buffer.alloc(44 + samples * 2);
-  wav.write("RIFF", 0);
-  wav.writeUInt32LE(36 + samples * 2, 4);
-  wav.write("WAVEfmt ", 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write("data", 36);
-  wav.writeUInt32LE(samples * 2, 40);
+  const samples = WAV_RATE * seconds;
+  const wav = Buffer.concat([wavHeader(samples * 2), Buffer.alloc(samples * 2)]);
   for (let i = 0; i < samples; i++) {
-    const t = i / rate;
+    const t = i / WAV_RATE;
     wav.writeInt16LE(Math.round(12000 * (0.6 + 0.4 * Math.sin(2 * Math.PI * 0.5 * t)) * Math.sin(2 * Math.PI * 440 * t)), 44 + i * 2);
   }
   return wav;
