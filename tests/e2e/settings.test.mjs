@@ -103,6 +103,7 @@ describe("the settings page", { concurrency: false }, () => {
     assert.equal(existsSync(entry), false);
 
     await click(session, "input", "Launch at Login");
+    await waitFor("the switch to show on", async () => (await checked()) === true);
     await waitFor("the autostart entry", () => existsSync(entry));
     const text = readFileSync(entry, "utf8");
     assert.match(text, /^Type=Application$/m);

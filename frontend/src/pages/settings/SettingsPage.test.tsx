@@ -181,6 +181,8 @@ describe("start at login", () => {
     await waitFor(() => expect(loginItem).toBe(false));
     expect(orgFile().get("autoStart")).toBe(false);
     expect(orgFile().get("autostart")).toBe(false);
+    // The server's copy is still sent, after the login item.
+    await waitFor(() => expect(JSON.stringify(bridge.callsOf("plugin:http|fetch"))).toContain("/api/v1/user/settings/desktop"));
 
     bridge.reject("plugin:store|save", "disk full");
     fireEvent.click(toggle);

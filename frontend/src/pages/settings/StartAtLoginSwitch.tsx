@@ -3,6 +3,7 @@ import { Switch } from "@mantine/core";
 import { IconPower } from "@tabler/icons-react";
 import { useRef } from "react";
 import { setAutostart } from "../../services/settings/autostart";
+import { pushDesktopAppSettings } from "../../services/settings/desktopAppSettings";
 import { SettingRow } from "./SettingRow";
 import { useSaveSetting } from "./useSaveSetting";
 
@@ -10,12 +11,15 @@ export function StartAtLoginSwitch() {
   const { settings, saveSetting } = useSaveSetting();
   // The switch shows each change at once, but the login item follows the changes one after the
   // other, in the order they were made: a quick off and on again must end with it on, not with
-  // whichever of the two calls happened to finish last.
+  // whichever of the two calls happened to finish last. The login item follows the local file;
+  // the copy on the server is sent afterwards, so a slow server never holds the login item back.
   const queue = useRef<Promise<void>>(Promise.resolve());
   const toggle = (enabled: boolean) => {
-    const saved = saveSetting({ autoStart: enabled });
+    const saved = saveSetting({ autoStart: enabled }, undefined, false);
     queue.current = queue.current.then(async () => {
-      if (await saved) await setAutostart(enabled);
+      if (!(await saved)) return;
+      await setAutostart(enabled);
+      void pushDesktopAppSettings();
     });
   };
   return (

@@ -11,8 +11,8 @@ export function useSaveSetting() {
   const desktop = useDesktopSettings();
   const { save } = desktop;
   const saveSetting = useCallback(
-    async (partial: Partial<DesktopAppSettings>, failure = SAVE_FAILED) => {
-      const saved = await save(partial);
+    async (partial: Partial<DesktopAppSettings>, failure = SAVE_FAILED, push = true) => {
+      const saved = await save(partial, push);
       if (!saved) notifyError(failure);
       return saved;
     },
