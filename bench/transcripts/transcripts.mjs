@@ -10,9 +10,7 @@
 //               and paint of the page; the machine's load changes it far less than the intervals);
 //               then the same with the player's frequency bars taken out of the page
 //   player      page → the 1-hour recording (115 MB) fetched into its Blob and its metadata read;
-//               the click on Play → "playing"; the web processes' resident memory before and after;
-//               and, for comparison, the file fetched in one answer, timed step by step by a page
-//               script: fetch → headers → Blob → metadata of a media element on the Blob URL
+//               the click on Play → "playing"; the web processes' resident memory before and after
 // Render and follow each run beside their floors in the same page (described where they are
 // measured and printed with them): the same content without the page's framework work.
 // Prints medians (and the 95th percentile of frame intervals) over RUNS page openings; the lines
@@ -65,27 +63,39 @@ function transcript(id, tokens, durationMs) {
   };
 }
 
-// A 16 kHz mono WAV of tone "syllables" (four a second, each with its own pitch and loudness,
-// rising and falling) so the frequency bars move all the time as with speech; written in
-// pieces (an hour is 115 MB).
-function writeWav(path, seconds) {
-  const fd = openSync(path, "w");
-  writeSync(fd, wavHeader(WAV_RATE * seconds * 2));
-  const PATTERN_S = 4;
+// Four seconds of 16 kHz mono tone "syllables" (four a second, each with its own pitch and
+// loudness, rising and falling), so that frequency bars move all the time as with speech.
+const PATTERN_S = 4;
+function syllables() {
   const pattern = Buffer.alloc(WAV_RATE * 2 * PATTERN_S);
   const syllable = WAV_RATE / 4;
   const PITCHES = [180, 240, 320, 410, 150, 270, 500, 360, 220, 300, 440, 200, 340, 260, 390, 170];
   for (let i = 0; i < WAV_RATE * PATTERN_S; i++) {
     const n = Math.floor(i / syllable);
-    const envelope = Math.sin((Math.PI * (i % syllable)) / syllable) * (0.4 + 0.6 * ((n * 7) % 5) / 4);
+    const envelope = Math.sin((Math.PI * (i % syllable)) / syllable) * (0.4 + (0.6 * ((n * 7) % 5)) / 4);
     const f = PITCHES[n % PITCHES.length];
     const t = i / WAV_RATE;
     const v = Math.sin(2 * Math.PI * f * t) + 0.5 * Math.sin(2 * Math.PI * 2 * f * t) + 0.25 * Math.sin(2 * Math.PI * 3.1 * f * t);
     pattern.writeInt16LE(Math.round(9000 * envelope * v), i * 2);
   }
+  return pattern;
+}
+
+// A WAV of the syllables repeated for `seconds` (a multiple of four), written in pieces (an hour
+// is 115 MB).
+function writeWav(path, seconds) {
+  const fd = openSync(path, "w");
+  writeSync(fd, wavHeader(WAV_RATE * seconds * 2));
+  const pattern = syllables();
   for (let s = 0; s < seconds; s += PATTERN_S) writeSync(fd, pattern);
   closeSync(fd);
 }
+
+// The floor's recording: 32 s of the same sound, as base64 for the page.
+const FLOOR_WAV = (() => {
+  const pattern = syllables();
+  return Buffer.concat([wavHeader(pattern.length * 8), ...Array(8).fill(pattern)]).toString("base64");
+})();
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => {
@@ -220,7 +230,7 @@ try {
       html,
     );
 
-  const rows = { short: [], shortFrame: [], long: [], longFrame: [], floorLong: [], floorLongFrame: [], idle: [], idleCpu: [], scroll: [], follow: [], followCpu: [], followNoBars: [], followNoBarsCpu: [], floorFollow: [], floorFollowCpu: [], floorNoBars: [], floorNoBarsCpu: [], fetch: [], loadFrame: [], play: [], rssBefore: [], rssAfter: [], headers: [], blob: [], metadata: [] };
+  const rows = { short: [], shortFrame: [], long: [], longFrame: [], floorLong: [], floorLongFrame: [], idle: [], idleCpu: [], scroll: [], follow: [], followCpu: [], followNoBars: [], followNoBarsCpu: [], floorFollow: [], floorFollowCpu: [], floorNoBars: [], floorNoBarsCpu: [], fetch: [], loadFrame: [], play: [], rssBefore: [], rssAfter: [] };
   for (let run = 0; run < runs; run++) {
     const short = await open("short", 1);
     rows.short.push(short.total);
@@ -281,11 +291,11 @@ try {
     const followHtml = await session.execute(`document.querySelector("audio").pause(); return document.querySelector('[data-testid="stored-transcript"]').outerHTML;`);
 
     // The floor of following: the same view as static HTML in its place and, in the bars' place,
-    // a plain canvas of the same size; a second audio element playing the same recording through
-    // an analyser of the same size; at every display frame 200 bars drawn from the analyser as
+    // a plain canvas of the same size; the same sound played (from a buffer: a second media
+    // element in this page fails) through an analyser of the same size; at every display frame 200 bars drawn from the analyser as
     // one path, and the "current" word moved along the static words at the transcript's pace.
     await session.execute(
-      `const [html] = arguments;
+      `const [html, wavBase64] = arguments;
        const view = document.querySelector('[data-testid="stored-transcript"]');
        view.style.display = "none";
        const host = document.createElement("div");
@@ -303,18 +313,25 @@ try {
        start.textContent = "floor";
        start.style.cssText = "position: fixed; right: 0; bottom: 0; z-index: 10000";
        document.body.append(start);
-       const app = document.querySelector("audio");
        start.onclick = () => {
          window.__floorState = "clicked";
-         const audio = new Audio(app.src);
+         const wav = Uint8Array.from(atob(wavBase64), (c) => c.charCodeAt(0));
          const context = new AudioContext();
          const analyser = context.createAnalyser();
          analyser.fftSize = 1024;
          analyser.smoothingTimeConstant = 0.5;
-         context.createMediaElementSource(audio).connect(analyser);
          analyser.connect(context.destination);
-         audio.currentTime = app.currentTime;
-         audio.play().then(() => (window.__floorState = "playing"), (error) => (window.__floorState = String(error)));
+         const source = context.createBufferSource();
+         source.loop = true;
+         source.connect(analyser);
+         let startedAt = 0;
+         const audio = { get currentTime() { return startedAt ? context.currentTime - startedAt : 0; }, get paused() { return !startedAt; }, stop: () => source.stop() };
+         context.decodeAudioData(wav.buffer).then((buffer) => {
+           source.buffer = buffer;
+           source.start();
+           startedAt = context.currentTime;
+           window.__floorState = "playing";
+         }, (error) => (window.__floorState = String(error)));
          const words = [...host.querySelectorAll("[data-word]")];
          const current = host.querySelector('[data-word="current"]')?.className ?? "";
          const data = new Uint8Array(analyser.frequencyBinCount);
@@ -352,13 +369,14 @@ try {
        };
        return true;`,
       followHtml,
+      FLOOR_WAV,
     );
     const floorButton = await session.command("POST", "/element", { using: "css selector", value: "#bench-floor-play" });
     await session.command("POST", `/element/${Object.values(floorButton)[0]}/click`, {});
     await waitFor("the floor playing", () =>
       session.execute(`const f = window.__floor;
         if (f && !f.audio.paused && f.audio.currentTime > 0) return true;
-        throw new Error(JSON.stringify({ state: window.__floorState, paused: f?.audio.paused, time: f?.audio.currentTime, ready: f?.audio.readyState, context: f?.context.state }));`),
+        throw new Error(JSON.stringify({ state: window.__floorState, time: f?.audio.currentTime, context: f?.context.state }));`),
     );
     const floorCpu = webMainCpuNs();
     const floorGaps = await frames(`() => new Promise((r) => setTimeout(r, 5000))`);
@@ -370,40 +388,12 @@ try {
     rows.floorNoBarsCpu.push((webMainCpuNs() - floorNoBarsCpu) / 1e6 / (floorNoBars.length + 1));
     rows.floorNoBars.push(...floorNoBars);
     await session.execute(
-      `window.__floor.stop = true; window.__floor.audio.pause(); window.__floor.context.close();
+      `window.__floor.stop = true; window.__floor.audio.stop(); window.__floor.context.close();
        for (const id of ["bench-floor", "bench-floor-bars", "bench-floor-play"]) document.getElementById(id)?.remove();
        document.querySelector('[data-testid="stored-transcript"]').style.display = "";
        document.querySelector('[data-testid="playback-bars"]').style.display = "";
        return true;`,
     );
-
-    // The file in one answer (the way the player fetched it before), step by step.
-    const steps = await session.executeAsync(
-      `const done = arguments[0];
-       const t0 = performance.now();
-       (async () => {
-         const response = await fetch("stream://localhost/long");
-         const t1 = performance.now();
-         const blob = await response.blob();
-         const t2 = performance.now();
-         const url = URL.createObjectURL(blob);
-         const audio = new Audio();
-         audio.preload = "metadata";
-         audio.addEventListener("loadedmetadata", () => {
-           const t3 = performance.now();
-           audio.removeAttribute("src"); audio.load(); URL.revokeObjectURL(url);
-           done({ headers: t1 - t0, blob: t2 - t1, metadata: t3 - t2 });
-         }, { once: true });
-         audio.src = url; audio.load();
-       })().catch((error) => done({ error: String(error) }));`,
-    );
-    if (steps.error) {
-      console.log(`player  by hand, the file in one answer: failed (${steps.error})`);
-    } else {
-      rows.headers.push(steps.headers);
-      rows.blob.push(steps.blob);
-      rows.metadata.push(steps.metadata);
-    }
   }
 
   const ms = (x) => `${x.toFixed(1)} ms`;
@@ -421,7 +411,6 @@ try {
   console.log(`follow  frame interval median ${ms(median(rows.follow))}, p95 ${ms(p95(rows.follow))} (${rows.follow.length} frames); page thread CPU per frame median ${ms(median(rows.followCpu))}`);
   console.log(`follow  without the frequency bars: frame interval median ${ms(median(rows.followNoBars))}, p95 ${ms(p95(rows.followNoBars))} (${rows.followNoBars.length} frames); page thread CPU per frame median ${ms(median(rows.followNoBarsCpu))}`);
   console.log(`player  1-hour recording fetched into its Blob and loaded: median ${ms(median(rows.fetch))} (the page's longest frame meanwhile ${ms(median(rows.loadFrame))}); click → playing median ${ms(median(rows.play))}`);
-  if (rows.headers.length) console.log(`player  by hand, the file in one answer: fetch → headers median ${ms(median(rows.headers))}; body → Blob ${ms(median(rows.blob))}; Blob URL → metadata ${ms(median(rows.metadata))}`);
   console.log(`memory  web processes' RSS median ${(median(rows.rssBefore) / 1024).toFixed(0)} MB before the page, ${(median(rows.rssAfter) / 1024).toFixed(0)} MB with the recording loaded`);
 } finally {
   if (session) await clearStoredSession(session).catch(() => {});
