@@ -18,10 +18,9 @@ export const BRIDGE_GET = `async function bridgeGet(url, headers) {
     });
     bridge.invoke("plugin:http|fetch_read_body", { rid, onChunk: { __quorelChannel: channel } }).catch(reject);
   });
-  const chunks = parts.map((part) => Uint8Array.from(atob(part), (c) => c.charCodeAt(0)));
-  const bytes = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
-  let at = 0;
-  for (const c of chunks) { bytes.set(c, at); at += c.length; }
+  const binary = parts.map((part) => atob(part)).join("");
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return JSON.parse(new TextDecoder().decode(bytes));
 }`;
 

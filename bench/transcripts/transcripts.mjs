@@ -161,8 +161,9 @@ try {
   await session.command("POST", "/timeouts", { script: 300000 });
 
   // Opens a record page from the home page and answers the milliseconds until its view is there,
-  // and the frame in which the view first appeared (the record's arrival on the page and the
-  // view's first render, without the waits on the network before it). The recording's download
+  // and the longest frame until then (the record's arrival on the page, its parse, the store and
+  // the view's first render and layout, wherever they fall; the waits on the network are short
+  // frames). The recording's download
   // starts meanwhile and takes the page's thread in long stretches of its own, so a later long
   // frame is not the transcript's.
   const open = (id, chunks) =>
@@ -173,15 +174,15 @@ try {
          const t0 = performance.now();
          let last = t0;
          history.pushState({}, "", "/transcription/" + id); dispatchEvent(new PopStateEvent("popstate"));
-         let firstFrame = null;
+         let longest = 0;
          const check = () => {
            const now = performance.now();
            const view = document.querySelector('[data-testid="stored-transcript"]');
-           if (view && firstFrame === null) firstFrame = now - last;
+           longest = Math.max(longest, now - last);
            last = now;
            const scroller = view && view.closest(".mantine-ScrollArea-viewport");
            if (view && scroller && view.querySelector(".mantine-Badge-root") && scroller.scrollHeight >= chunks * 40)
-             return requestAnimationFrame(() => done({ total: performance.now() - t0, firstFrame }));
+             return requestAnimationFrame(() => done({ total: performance.now() - t0, longest }));
            requestAnimationFrame(check);
          };
          check();
@@ -200,8 +201,8 @@ try {
 
   // The floor of "the frame that brought the view": in the record page just opened, its view out
   // of the page (display: none) and in its place the same record fetched through the same native
-  // channel, parsed, and the blocks on screen as drawn put in as static HTML; the frame in which
-  // they appear, measured as above.
+  // channel, parsed, and the blocks on screen as drawn put in as static HTML; the longest frame
+  // until they are shown, measured as above.
   const openFloor = (replay, html) =>
     session.executeAsync(
       `${BRIDGE_GET}
@@ -213,14 +214,14 @@ try {
        view.after(host);
        requestAnimationFrame(() => requestAnimationFrame(() => {
          const t0 = performance.now();
-         let last = t0, firstFrame = null;
+         let last = t0, longest = 0;
          bridgeGet(url, headers).then((answer) => { if (answer.transcription.tokens.length) host.innerHTML = html; });
          const check = () => {
            const now = performance.now();
            const shown = host.querySelector(".mantine-Badge-root");
-           if (shown && firstFrame === null) firstFrame = now - last;
+           longest = Math.max(longest, now - last);
            last = now;
-           if (shown) return requestAnimationFrame(() => { host.remove(); view.style.display = ""; done({ total: performance.now() - t0, firstFrame }); });
+           if (shown) return requestAnimationFrame(() => { host.remove(); view.style.display = ""; done({ total: performance.now() - t0, longest }); });
            requestAnimationFrame(check);
          };
          check();
@@ -234,15 +235,15 @@ try {
   for (let run = 0; run < runs; run++) {
     const short = await open("short", 1);
     rows.short.push(short.total);
-    rows.shortFrame.push(short.firstFrame);
+    rows.shortFrame.push(short.longest);
     const text = await open("text", 500);
     rows.long.push(text.total);
-    rows.longFrame.push(text.firstFrame);
+    rows.longFrame.push(text.longest);
     const textRequest = backend.requests.filter((r) => r.method === "GET" && r.path.startsWith("/api/v1/transcriptions/text")).at(-1);
     const textHtml = await session.execute(`return document.querySelector('[data-testid="stored-transcript"]').outerHTML;`);
     const floorText = await openFloor(replayOf(backend, textRequest, { bench_floor: "1" }), textHtml);
     rows.floorLong.push(floorText.total);
-    rows.floorLongFrame.push(floorText.firstFrame);
+    rows.floorLongFrame.push(floorText.longest);
     const before = webRss();
     const started = Date.now();
     await open("long", 500);
@@ -288,26 +289,31 @@ try {
     rows.followNoBars.push(...noBars);
     await session.execute(`document.querySelector('[data-testid="playback-bars"]').style.display = ""; return true;`);
     // The view as drawn while following (a word "current"), for the floor.
-    const followHtml = await session.execute(`document.querySelector("audio").pause(); return document.querySelector('[data-testid="stored-transcript"]').outerHTML;`);
+    const followHtml = await session.execute(`document.querySelector("audio").pause(); return document.querySelector('[data-testid="stored-transcript"]').closest(".mantine-ScrollArea-viewport").innerHTML;`);
 
-    // The floor of following: the same view as static HTML in its place and, in the bars' place,
-    // a plain canvas of the same size; the same sound played (from a buffer: a second media
+    // The floor of following: the same view as static HTML over it and, over the bars, a plain
+    // canvas of the same size; the same sound played (from a buffer: a second media
     // element in this page fails) through an analyser of the same size; at every display frame 200 bars drawn from the analyser as
     // one path, and the "current" word moved along the static words at the transcript's pace.
     await session.execute(
       `const [html, wavBase64] = arguments;
-       const view = document.querySelector('[data-testid="stored-transcript"]');
-       view.style.display = "none";
-       const host = document.createElement("div");
-       host.id = "bench-floor";
+       // Laid over the page's own (hidden, not taken out) in the same rectangles, so nothing of
+       // the page's tree changes under it.
+       const over = (element, id, tag) => {
+         const r = element.getBoundingClientRect();
+         const floor = document.createElement(tag);
+         floor.id = id;
+         floor.style.cssText = "position: fixed; z-index: 9999; overflow: hidden; background: var(--mantine-color-body); left: " + r.left + "px; top: " + r.top + "px; width: " + r.width + "px; height: " + r.height + "px";
+         element.style.visibility = "hidden";
+         document.body.append(floor);
+         return floor;
+       };
+       const scroller = document.querySelector('[data-testid="stored-transcript"]').closest(".mantine-ScrollArea-viewport");
+       const host = over(scroller, "bench-floor", "div");
        host.innerHTML = html;
-       view.after(host);
+       host.scrollTop = scroller.scrollTop;
        const bars = document.querySelector('[data-testid="playback-bars"]');
-       const canvas = document.createElement("canvas");
-       canvas.id = "bench-floor-bars";
-       canvas.style.cssText = bars.style.cssText;
-       bars.style.display = "none";
-       bars.after(canvas);
+       const canvas = over(bars, "bench-floor-bars", "canvas");
        const start = document.createElement("button");
        start.id = "bench-floor-play";
        start.textContent = "floor";
@@ -382,7 +388,8 @@ try {
     const floorGaps = await frames(`() => new Promise((r) => setTimeout(r, 5000))`);
     rows.floorFollowCpu.push((webMainCpuNs() - floorCpu) / 1e6 / (floorGaps.length + 1));
     rows.floorFollow.push(...floorGaps);
-    await session.execute(`document.getElementById("bench-floor-bars").style.display = "none"; return true;`);
+    const lost = await session.execute(`const c = document.getElementById("bench-floor-bars"); if (c) { c.style.display = "none"; return null; } return { href: location.href, floor: !!window.__floor, canvases: document.querySelectorAll("canvas").length, host: !!document.getElementById("bench-floor"), state: window.__floorState, text: document.body.innerText.slice(0, 300) };`);
+    if (lost) throw new Error(`the floor's canvas went: ${JSON.stringify(lost)}`);
     const floorNoBarsCpu = webMainCpuNs();
     const floorNoBars = await frames(`() => new Promise((r) => setTimeout(r, 3000))`);
     rows.floorNoBarsCpu.push((webMainCpuNs() - floorNoBarsCpu) / 1e6 / (floorNoBars.length + 1));
@@ -390,8 +397,8 @@ try {
     await session.execute(
       `window.__floor.stop = true; window.__floor.audio.stop(); window.__floor.context.close();
        for (const id of ["bench-floor", "bench-floor-bars", "bench-floor-play"]) document.getElementById(id)?.remove();
-       document.querySelector('[data-testid="stored-transcript"]').style.display = "";
-       document.querySelector('[data-testid="playback-bars"]').style.display = "";
+       document.querySelector('[data-testid="stored-transcript"]').closest(".mantine-ScrollArea-viewport").style.visibility = "";
+       document.querySelector('[data-testid="playback-bars"]').style.visibility = "";
        return true;`,
     );
   }
@@ -399,13 +406,13 @@ try {
   const ms = (x) => `${x.toFixed(1)} ms`;
   console.log(`runs: ${runs}; the floors: the same record through the same native channel and the view's blocks as drawn put in as static HTML (render); the same view static, a word moved along at the transcript's pace, the same recording played through an analyser and 200 bars drawn on a plain canvas at every frame (follow)`);
   console.log("                                           program: median (min–max)         floor: median (min–max)");
-  console.log(sideBySide("render: the frame bringing 2-hour view", rows.longFrame, rows.floorLongFrame));
+  console.log(sideBySide("render: longest frame, 2-hour view", rows.longFrame, rows.floorLongFrame));
   console.log(sideBySide("render: navigation → 2-hour view", rows.long, rows.floorLong));
   console.log(sideBySide("follow with bars: frame interval", rows.follow, rows.floorFollow));
   console.log(sideBySide("follow with bars: page CPU per frame", rows.followCpu, rows.floorFollowCpu));
   console.log(sideBySide("follow, no bars: frame interval", rows.followNoBars, rows.floorNoBars));
   console.log(sideBySide("follow, no bars: page CPU per frame", rows.followNoBarsCpu, rows.floorNoBarsCpu));
-  console.log(`render  2-hour transcript (20,000 tokens) median ${ms(median(rows.long))}; 4-token transcript ${ms(median(rows.short))}; rendering cost ≈ ${ms(median(rows.long) - median(rows.short))}; the frame that brought the view: 2-hour ${ms(median(rows.longFrame))}, 4-token ${ms(median(rows.shortFrame))}`);
+  console.log(`render  2-hour transcript (20,000 tokens) median ${ms(median(rows.long))}; 4-token transcript ${ms(median(rows.short))}; rendering cost ≈ ${ms(median(rows.long) - median(rows.short))}; the longest frame until the view: 2-hour ${ms(median(rows.longFrame))}, 4-token ${ms(median(rows.shortFrame))}`);
   console.log(`scroll  frame interval median ${ms(median(rows.scroll))}, p95 ${ms(p95(rows.scroll))} (${rows.scroll.length} frames)`);
   console.log(`idle    frame interval median ${ms(median(rows.idle))}, p95 ${ms(p95(rows.idle))} (${rows.idle.length} frames); page thread CPU per frame median ${ms(median(rows.idleCpu))}`);
   console.log(`follow  frame interval median ${ms(median(rows.follow))}, p95 ${ms(p95(rows.follow))} (${rows.follow.length} frames); page thread CPU per frame median ${ms(median(rows.followCpu))}`);
