@@ -97,6 +97,20 @@ const FLOOR_WAV = (() => {
   return Buffer.concat([wavHeader(pattern.length * 8), ...Array(8).fill(pattern)]).toString("base64");
 })();
 
+// Page-script source of "settled(then)": calls "then" once five frames in a row took under 25 ms
+// (or after 3 s), so that a measurement does not start inside the page's unrelated work.
+const SETTLED = `function settled(then) {
+  const until = performance.now() + 3000;
+  let last = performance.now(), calm = 0;
+  const tick = (now) => {
+    calm = now - last < 25 ? calm + 1 : 0;
+    last = now;
+    if (calm >= 5 || now > until) then();
+    else requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}`;
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -168,9 +182,10 @@ try {
   // frame is not the transcript's.
   const open = (id, chunks) =>
     session.executeAsync(
-      `const [id, chunks, done] = arguments;
+      `${SETTLED}
+       const [id, chunks, done] = arguments;
        history.pushState({}, "", "/"); dispatchEvent(new PopStateEvent("popstate"));
-       requestAnimationFrame(() => requestAnimationFrame(() => {
+       settled(() => {
          const t0 = performance.now();
          let last = t0;
          history.pushState({}, "", "/transcription/" + id); dispatchEvent(new PopStateEvent("popstate"));
@@ -186,7 +201,7 @@ try {
            requestAnimationFrame(check);
          };
          check();
-       }));`,
+       });`,
       id,
       chunks,
     );
@@ -212,7 +227,8 @@ try {
        const host = document.createElement("div");
        host.id = "bench-floor";
        view.after(host);
-       requestAnimationFrame(() => requestAnimationFrame(() => {
+       ${SETTLED}
+       settled(() => {
          const t0 = performance.now();
          let last = t0, longest = 0;
          bridgeGet(url, headers).then((answer) => { if (answer.transcription.tokens.length) host.innerHTML = html; });
@@ -225,7 +241,7 @@ try {
            requestAnimationFrame(check);
          };
          check();
-       }));`,
+       });`,
       replay.url,
       replay.headers,
       html,
