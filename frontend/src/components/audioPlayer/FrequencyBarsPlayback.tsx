@@ -57,7 +57,8 @@ export function FrequencyBarsPlayback({ audioRef, isPlaying, bars = 60, fullWidt
     let frame = 0;
     let frameTimer: ReturnType<typeof setTimeout> | undefined;
     let lastFrame: number | null = null;
-    let width = fullWidth ? 0 : COMPACT_WIDTH;
+    // Read once here (a play or pause), then kept by the observer.
+    let width = fullWidth ? (canvas.parentElement?.clientWidth ?? 0) : COMPACT_WIDTH;
     let drawn = new Int32Array(0);
     let decibels: Float32Array<ArrayBuffer> | null = null;
 
