@@ -1,13 +1,19 @@
-// Frequency bars moving with the sound of a player element, drawn once per display frame from
-// its analyser. The frame loop runs while the audio plays and until the bars have settled.
+// Frequency bars moving with the sound of a player element, drawn from its analyser. The frame
+// loop runs while the audio plays and until the bars have settled, at most 30 frames a second,
+// and a frame paints only when a bar's drawn height changes: every painted frame makes the
+// webview draw the window again, which without a GPU costs far more than the drawing itself.
+// The width comes from a resize observer, never read in a frame (a read there forces a layout
+// of the page that the followed transcript has just changed).
 import { useEffect, useRef, type RefObject } from "react";
 import { palette } from "../../utils/palette";
-import { drawSpectrumBars, playbackBandRanges, SpectrumState } from "../frequencyBars/frequencyBands";
+import { atRest, drawBarHeights, FRAME_MS, pixelHeightsChanged, playbackBandRanges, SpectrumState } from "../frequencyBars/frequencyBands";
 import { closePlaybackGraph, playbackGraphFor, type PlaybackGraph } from "./playbackGraph";
 
 const COMPACT_WIDTH = 60;
 const PEAK_DECAY = 0.97;
-const SETTLED = 0.001;
+const MIN_FRAME_MS = 1000 / 30;
+/** A longer gap (a stalled page) is drawn as this much time, so the bars do not jump. */
+const MAX_STEP_MS = 100;
 
 /** Level 0..1 of a decibel value: -85 dB and below 0, -20 dB and above 1. */
 export const levelOfDecibels = (db: number) => Math.min(Math.max((db + 85) / 65, 0), 1);
@@ -45,19 +51,34 @@ export function FrequencyBarsPlayback({ audioRef, isPlaying, bars = 60, fullWidt
   }, [isPlaying, audioRef]);
 
   useEffect(() => {
+    const canvas = canvasRef.current;
+    const ctx = canvas?.getContext("2d");
+    if (!canvas || !ctx) return;
     let frame = 0;
+    let frameTimer: ReturnType<typeof setTimeout> | undefined;
+    let lastFrame: number | null = null;
+    // Read once here (a play or pause), then kept by the observer.
+    let width = fullWidth ? (canvas.parentElement?.clientWidth ?? 0) : COMPACT_WIDTH;
+    let drawn = new Int32Array(0);
     let decibels: Float32Array<ArrayBuffer> | null = null;
-    const draw = () => {
+
+    const draw = (now: number) => {
       frame = 0;
+      const elapsed = lastFrame === null ? FRAME_MS : now - lastFrame;
+      if (lastFrame !== null && elapsed < MIN_FRAME_MS - 1) {
+        frameTimer = setTimeout(() => {
+          frameTimer = undefined;
+          requestFrame();
+        }, MIN_FRAME_MS - elapsed);
+        return;
+      }
+      lastFrame = now;
       const graph = graphRef.current;
-      const sampleRate = graph?.context.sampleRate ?? 48000;
       if (!stateRef.current || bandsFor.current !== bars) {
-        stateRef.current = new SpectrumState(playbackBandRanges(bars, 1024, sampleRate));
+        stateRef.current = new SpectrumState(playbackBandRanges(bars, 1024, graph?.context.sampleRate ?? 48000));
         bandsFor.current = bars;
       }
       const state = stateRef.current;
-      const canvas = canvasRef.current;
-      const ctx = canvas?.getContext("2d");
       if (graph && isPlaying) {
         decibels ??= new Float32Array(graph.analyser.frequencyBinCount);
         graph.analyser.getFloatFrequencyData(decibels);
@@ -70,23 +91,42 @@ export function FrequencyBarsPlayback({ audioRef, isPlaying, bars = 60, fullWidt
       } else {
         for (let i = 0; i < state.targets.length; i++) state.targets[i] *= PEAK_DECAY;
       }
-      if (canvas && ctx) {
-        const width = fullWidth ? (canvas.parentElement?.clientWidth ?? canvas.width) : COMPACT_WIDTH;
-        const ratio = window.devicePixelRatio || 1;
-        const pixelWidth = Math.round(width * ratio);
-        const pixelHeight = Math.round(height * ratio);
-        if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
-          canvas.width = pixelWidth;
-          canvas.height = pixelHeight;
-        }
-        ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-        drawSpectrumBars(ctx, state, width, height, color);
+      const heights = state.step(Math.min(elapsed, MAX_STEP_MS));
+      const ratio = window.devicePixelRatio || 1;
+      const pixelWidth = Math.round(width * ratio);
+      const pixelHeight = Math.round(height * ratio);
+      const resized = canvas.width !== pixelWidth || canvas.height !== pixelHeight;
+      if (resized) {
+        canvas.width = pixelWidth;
+        canvas.height = pixelHeight;
       }
-      const moving = state.shown.some((v) => v > SETTLED) || state.targets.some((v) => v > SETTLED);
-      if (isPlaying || moving) frame = requestAnimationFrame(draw);
+      if (drawn.length !== heights.length) drawn = new Int32Array(heights.length);
+      if (pixelHeightsChanged(heights, height, ratio, drawn) || resized) {
+        ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+        drawBarHeights(ctx, heights, width, height, color);
+      }
+      if (isPlaying || !atRest(state)) requestFrame();
+      else lastFrame = null;
     };
-    frame = requestAnimationFrame(draw);
-    return () => cancelAnimationFrame(frame);
+    const requestFrame = () => {
+      if (!frame && frameTimer === undefined) frame = requestAnimationFrame(draw);
+    };
+
+    let observer: ResizeObserver | undefined;
+    const parent = canvas.parentElement;
+    if (fullWidth && parent) {
+      observer = new ResizeObserver(([entry]) => {
+        width = entry.contentRect.width;
+        requestFrame();
+      });
+      observer.observe(parent);
+    }
+    requestFrame();
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(frameTimer);
+      observer?.disconnect();
+    };
   }, [isPlaying, bars, fullWidth, height, color]);
 
   return (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { atRest, bandMagnitudes, barRects, FRAME_MS, loudness, pcm16Samples, playbackBandRanges, rmsLevel, SpectrumState, speechBandRanges } from "./frequencyBands";
+import { atRest, bandMagnitudes, barRects, FRAME_MS, loudness, pcm16Samples, pixelHeightsChanged, playbackBandRanges, rmsLevel, SpectrumState, speechBandRanges } from "./frequencyBands";
 
 /** A chunk of `ms` of a sine at `hz`, as the native side sends it (byte values). */
 function sineChunk(hz: number, amplitude: number, samples = 1600): number[] {
@@ -98,5 +98,18 @@ describe("spectrum", () => {
     expect(rects[0]).toEqual({ x: 2.25, y: 19, width: 25.5, height: 2 });
     expect(rects[1]).toEqual({ x: 32.25, y: 0, width: 25.5, height: 40 });
     expect(barRects([0.5, 0.5, 0.5, 0.5], 4, 10)[1]).toMatchObject({ x: 1.5, width: 0 });
+  });
+
+  // Bars 40 px high on a 1× display, after a frame drawn at heights [0, 0.5].
+  it.each<[string, number[], boolean]>([
+    ["the same heights", [0, 0.5], false],
+    ["a change under a quarter pixel", [0, 0.5 + 0.2 / 40], false],
+    ["a change of a pixel", [0, 0.5 + 2 / 40], true],
+    ["a change under the floor line, which draws the same", [0.03, 0.5], false],
+    ["a bar rising from the floor line", [0.2, 0.5], true],
+  ])("a frame changes the picture only when a drawn height changes: %s", (_name, next, changed) => {
+    const drawn = new Int32Array(2);
+    pixelHeightsChanged([0, 0.5], 40, 1, drawn);
+    expect(pixelHeightsChanged(next, 40, 1, drawn)).toBe(changed);
   });
 });

@@ -187,17 +187,42 @@ export function barRects(heights: ArrayLike<number>, width: number, height: numb
 
 /**
  * One display frame of the bars, covering `elapsedMs`, onto a 2-D canvas context sized
- * width × height (CSS pixels). The bars never overlap, so they fill as one path: one draw call
- * per frame instead of one per bar.
+ * width × height (CSS pixels).
  */
 export function drawSpectrumBars(ctx: CanvasRenderingContext2D, state: SpectrumState, width: number, height: number, color: string, elapsedMs = FRAME_MS): void {
+  drawBarHeights(ctx, state.step(elapsedMs), width, height, color);
+}
+
+/**
+ * Bars of the given heights (0..1) onto a 2-D canvas context sized width × height (CSS pixels).
+ * The bars never overlap, so they fill as one path: one draw call per frame instead of one per bar.
+ */
+export function drawBarHeights(ctx: CanvasRenderingContext2D, heights: ArrayLike<number>, width: number, height: number, color: string): void {
   ctx.clearRect(0, 0, width, height);
   ctx.fillStyle = color;
   ctx.beginPath();
-  for (const r of barRects(state.step(elapsedMs), width, height)) {
+  for (const r of barRects(heights, width, height)) {
     const radius = Math.min(2, r.width / 2, r.height / 2);
     if (typeof ctx.roundRect === "function") ctx.roundRect(r.x, r.y, r.width, r.height, radius);
     else ctx.rect(r.x, r.y, r.width, r.height);
   }
   ctx.fill();
+}
+
+/**
+ * The bars' heights as drawn, in quarter device pixels, into `into` (as long as `heights`);
+ * answers whether they differ from what `into` held, that is whether drawing the frame would
+ * change the picture.
+ */
+export function pixelHeightsChanged(heights: ArrayLike<number>, height: number, ratio: number, into: Int32Array): boolean {
+  let changed = false;
+  for (let i = 0; i < heights.length; i++) {
+    // The same rounding as the drawn bar: at least the floor line.
+    const px = Math.round(Math.max(heights[i] * height * 0.5, 1) * ratio * 4);
+    if (into[i] !== px) {
+      into[i] = px;
+      changed = true;
+    }
+  }
+  return changed;
 }

@@ -1,7 +1,10 @@
 // A kept transcript in one column: speaker blocks with the played word highlighted and followed.
 // Only the blocks on screen are drawn, so a transcript of hours opens as fast as a short one.
+// The blocks are grouped and drawn in a render of their own after the page around them (its
+// heading and player) is on screen: the frame that brings a record of hours then carries its
+// arrival or its blocks, never both.
 import { Box } from "@mantine/core";
-import { useMemo, useRef } from "react";
+import { useDeferredValue, useMemo, useRef } from "react";
 import type { TranscriptionRecord } from "../../services/api/types";
 import { useAudioPlayerContext } from "../audioPlayer/audioPlayerContext";
 import { EmptyTranscript } from "./EmptyTranscript";
@@ -13,9 +16,12 @@ import { groupStoredTokens } from "./transcriptChunks";
 import { speakerDisplayName } from "./transcriptText";
 import { useStoredRows } from "./useStoredRows";
 
+const NO_TOKENS: TranscriptionRecord["tokens"] = [];
+
 export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRecord, "tokens" | "speaker_names"> }) {
   const { currentTime, isPlaying } = useAudioPlayerContext();
-  const chunks = useMemo(() => groupStoredTokens(record.tokens ?? []), [record.tokens]);
+  const tokens = useDeferredValue(record.tokens ?? NO_TOKENS, null);
+  const chunks = useMemo(() => (tokens ? groupStoredTokens(tokens) : []), [tokens]);
   const spans = useMemo(() => chunks.map((c) => chunkSpan(c.tokens)), [chunks]);
   const positionMs = currentTime * 1000;
   const currentIndex = useMemo(() => currentChunkIndex(chunks, spans, positionMs, isPlaying), [chunks, spans, positionMs, isPlaying]);
@@ -34,7 +40,7 @@ export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRec
 
   return (
     <Box ref={viewRef} data-testid="stored-transcript">
-      {chunks.length === 0 ? <EmptyTranscript /> : <StoredRowList virtualizer={virtualizer} row={row} />}
+      {tokens === null ? null : chunks.length === 0 ? <EmptyTranscript /> : <StoredRowList virtualizer={virtualizer} row={row} />}
     </Box>
   );
 }

@@ -4,6 +4,7 @@ import { Group, Pagination, Stack, Text } from "@mantine/core";
 import { useDeferredValue, useMemo, type ReactNode } from "react";
 import type { TranscriptionRecord } from "../../services/api/types";
 import { TRANSCRIPTION_PAGE_SIZE, groupTranscriptionsByDay, pageCountOf } from "./transcriptionListing";
+import { useRowSlices } from "./useRowSlices";
 
 interface Props {
   records: readonly TranscriptionRecord[];
@@ -22,8 +23,9 @@ interface Props {
 
 export function TranscriptionPages({ records, count, countText, page, onPageChange, stale, renderRow }: Props) {
   // A later page (a search typed, a filter chosen) is drawn in the background, a slice at a time,
-  // so keys typed meanwhile are not held up; the first page is drawn at once.
-  const shownRecords = useDeferredValue(records);
+  // and put into the document in two steps, so keys typed meanwhile are not held up; the first
+  // page is drawn at once.
+  const { shown: shownRecords } = useRowSlices(useDeferredValue(records));
   const groups = useMemo(
     () =>
       groupTranscriptionsByDay(shownRecords).map((group) => (

@@ -104,3 +104,27 @@ it("a region switch moves the regional calls only", async () => {
   await store.dispatch(globalApi.endpoints.listProjects.initiate({ organization_id: "o2" }));
   expect(shell.requests.map((r) => new URL(r.url).origin)).toEqual(["https://eu.example", "http://127.0.0.1:47801", "https://us.example", "http://127.0.0.1:47801"]);
 });
+
+it("a kept transcript's tokens stay frozen in the store and still take edits made through it", async () => {
+  const store = makeStore();
+  shell.signIn();
+  const tokens = Array.from({ length: 3 }, (_, i) => ({ text: `w${i}`, start_ms: i, end_ms: i + 1, is_final: true }));
+  shell.http = () => json(200, { transcription: { id: "t1", name: "T", tokens, speaker_names: {} } });
+  await store.dispatch(regionalApi.endpoints.getTranscription.initiate("t1"));
+  const kept = () => regionalApi.endpoints.getTranscription.select("t1")(store.getState()).data!.transcription;
+  const before = kept();
+  expect(Object.isFrozen(before.tokens)).toBe(true);
+  expect(() => (before.tokens as unknown[]).push({})).toThrow();
+  // The store's freeze stopped at the list instead of walking every token.
+  expect(Object.isFrozen(before.tokens[0])).toBe(false);
+
+  store.dispatch(
+    regionalApi.util.updateQueryData("getTranscription", "t1", (draft) => {
+      draft.transcription.tokens[1].text = "edited";
+      draft.transcription.speaker_names = { "1": "Ann" };
+    }),
+  );
+  expect(kept().tokens.map((t) => t.text)).toEqual(["w0", "edited", "w2"]);
+  expect(kept().speaker_names).toEqual({ "1": "Ann" });
+  expect(before.tokens[1].text).toBe("w1");
+});

@@ -24,6 +24,18 @@ export interface SaveTranscriptionArgs {
   session_id: string | null;
 }
 
+/**
+ * The record with its token list frozen as it is, one level deep. The store freezes every answer
+ * it keeps, walking all of it, and stops at what is frozen already: for a transcript of hours
+ * (tens of thousands of tokens) that walk held the page for tens of milliseconds in the frame
+ * that brought the transcript. The list cannot change outside a store update either way; edits
+ * go through the store, which copies the list.
+ */
+export function withFrozenTokens(record: TranscriptionRecord): TranscriptionRecord {
+  if (Array.isArray(record.tokens)) Object.freeze(record.tokens);
+  return record;
+}
+
 /** Absent values are not sent. */
 export interface ListTranscriptionsArgs {
   offset?: number;
@@ -80,6 +92,7 @@ export const regionalApi = baseRegionalApi.injectEndpoints({
     }),
     getTranscription: build.query<{ transcription: TranscriptionRecord }, string>({
       query: (id) => ({ url: path(id) }),
+      transformResponse: (answer: { transcription: TranscriptionRecord }) => ({ transcription: withFrozenTokens(answer.transcription) }),
     }),
     deleteTranscription: build.mutation<unknown, string>({
       query: (id) => ({ url: path(id), method: "DELETE" }),

@@ -1,0 +1,29 @@
+import { act, renderHook } from "@testing-library/react";
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { FIRST_SLICE_ROWS, useRowSlices } from "./useRowSlices";
+
+const page = (name: string, n = 30) => Array.from({ length: n }, (_, i) => `${name}${i}`);
+
+beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] }));
+afterEach(() => vi.useRealTimers());
+
+it("puts the first page in whole and a later one in two steps, the first rows first", async () => {
+  const first = page("a");
+  const { result, rerender } = renderHook(({ records }) => useRowSlices(records), { initialProps: { records: first } });
+  expect(result.current.shown).toBe(first);
+
+  const second = page("b");
+  rerender({ records: second });
+  expect(result.current.shown).toEqual(second.slice(0, FIRST_SLICE_ROWS));
+  // A third page before the rest of the second went in: its own first rows, never a mix.
+  const third = page("c");
+  rerender({ records: third });
+  expect(result.current.shown).toEqual(third.slice(0, FIRST_SLICE_ROWS));
+  await act(async () => vi.runAllTimersAsync());
+  expect(result.current.shown).toBe(third);
+
+  // A short page goes in whole at once.
+  const short = page("d", 3);
+  rerender({ records: short });
+  expect(result.current.shown).toBe(short);
+});
