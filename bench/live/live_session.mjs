@@ -174,6 +174,11 @@ try {
     await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
     const recording = await measure(pid, seconds * 1000);
     const barsSize = await session.execute(`const c = document.querySelector('[data-testid="spectrum-bars"] canvas'); const r = c && c.getBoundingClientRect(); return r ? [Math.round(r.width), Math.round(r.height)] : null;`);
+    // The same with the bars hidden: what the live text costs alone.
+    const hide = (selector, display) => session.execute(`document.querySelectorAll(${JSON.stringify(selector)}).forEach((e) => (e.style.display = ${JSON.stringify(display)})); return true;`);
+    await hide('[data-testid="spectrum-bars"]', "none");
+    const textOnly = await measure(pid, seconds * 1000);
+    await hide('[data-testid="spectrum-bars"]', "");
     // The floor under the same session: the live text and the bars hidden, so the page still
     // receives every audio chunk and token message and sends the audio on, but paints nothing.
     await session.execute(`document.querySelectorAll('[data-testid="recording-panel"] > div:first-child, [data-testid="spectrum-bars"]').forEach((e) => (e.style.display = "none")); return true;`);
@@ -189,6 +194,8 @@ try {
     console.log(`    busiest threads: ${idle.threads}`);
     console.log(`  recording + live  ${recording.percent.toFixed(2)}%   ${recording.breakdown}`);
     console.log(`    busiest threads: ${recording.threads}`);
+    console.log(`  same, bars hidden  ${textOnly.percent.toFixed(2)}%   ${textOnly.breakdown}`);
+    console.log(`    busiest threads: ${textOnly.threads}`);
     console.log(`  same, nothing painted  ${unpainted.percent.toFixed(2)}%   ${unpainted.breakdown}`);
     console.log(`    busiest threads: ${unpainted.threads}`);
     console.log(`  cost of the session ${(recording.percent - idle.percent).toFixed(2)}% (target: recording under 5%)`);
