@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,13 @@ public:
     virtual quorel::Result<void> emit(std::string_view event, nlohmann::json const& payload) = 0;
     // Any thread. As emit, for the window with this label only.
     virtual quorel::Result<void> emit_to(std::string_view label, std::string_view event, nlohmann::json const& payload) = 0;
+    // Any thread. As emit with the array of these byte values as the payload (what listeners
+    // receive is the same), for a stream of binary chunks: the shell sends the bytes compactly
+    // without building the array. This default builds it and emits it.
+    virtual quorel::Result<void> emit_bytes(std::string_view event, std::span<std::uint8_t const> bytes)
+    {
+        return emit(event, nlohmann::json(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    }
 
     // Main thread only. Window operations by label; a missing window is an error.
     virtual bool has_window(std::string_view label) = 0;

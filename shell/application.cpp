@@ -133,6 +133,12 @@ public:
         return {};
     }
 
+    quorel::Result<void> emit_bytes(std::string_view event, std::span<std::uint8_t const> bytes) override
+    {
+        post_to_main([this, event = std::string(event), script = bytes_event_script(event, bytes)] { m_host->deliver_event(event, script); });
+        return {};
+    }
+
     bool has_window(std::string_view label) override { return m_host->find(label) != nullptr; }
 
     quorel::Result<void> show_window(std::string_view label) override

@@ -114,25 +114,44 @@ bool is_byte_array(nlohmann::json const& value)
     return true;
 }
 
-std::string bytes_event_script(std::string_view event, nlohmann::json const& bytes)
+std::string json_bytes_event_script(std::string_view event, nlohmann::json const& bytes)
 {
     std::vector<std::uint8_t> raw;
     raw.reserve(bytes.size());
     for (auto const& item : bytes)
         raw.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
-    gchar* encoded = g_base64_encode(raw.data(), raw.size());
-    auto script = "window.__QUOREL__&&__QUOREL__.dispatchBytes(" + nlohmann::json(event).dump() + ",\"" + encoded + "\")";
-    g_free(encoded);
-    return script;
+    return bytes_event_script(event, raw);
 }
 
 } // namespace
+
+std::string bytes_event_script(std::string_view event, std::span<std::uint8_t const> bytes)
+{
+    static constexpr std::string_view PREFIX = "window.__QUOREL__&&__QUOREL__.dispatchBytes(";
+    auto name = nlohmann::json(event).dump();
+    std::string script;
+    // What g_base64_encode_step and _close may write without line breaks, at most.
+    auto room = (bytes.size() / 3 + 1) * 4 + 4;
+    script.reserve(PREFIX.size() + name.size() + room + 4);
+    script += PREFIX;
+    script += name;
+    script += ",\"";
+    auto start = script.size();
+    script.resize(start + room);
+    gint state = 0;
+    gint save = 0;
+    auto written = g_base64_encode_step(bytes.data(), bytes.size(), FALSE, script.data() + start, &state, &save);
+    written += g_base64_encode_close(FALSE, script.data() + start + written, &state, &save);
+    script.resize(start + written);
+    script += "\")";
+    return script;
+}
 
 quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload)
 {
     try {
         if (is_byte_array(payload))
-            return bytes_event_script(event, payload);
+            return json_bytes_event_script(event, payload);
         return "window.__QUOREL__&&__QUOREL__.dispatch(" + nlohmann::json(event).dump() + "," + payload.dump() + ")";
     } catch (nlohmann::json::exception const& e) {
         return quorel::make_error(std::string("cannot serialise the payload of ") + std::string(event) + ": " + e.what());

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,8 @@ std::string large_reply_text(std::string_view token);
 // serialised (a text that is not UTF-8). A payload that is a long array of byte values (an audio
 // chunk) is sent as base64, which the bridge script turns back into the same array.
 quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload);
+// The script that delivers an event whose payload is these byte values, in that compact form.
+std::string bytes_event_script(std::string_view event, std::span<std::uint8_t const> bytes);
 quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json const& message);
 
 // The page's message naming the events it listens for: {"cmd": LISTENING_COMMAND, "payload":

@@ -4,6 +4,10 @@
 //    first idle on the Transcribe page (the floor), then while a session records with speech
 //    looping into the virtual microphone and the live transcript growing on screen. Printed as a
 //    percentage of one core, with the breakdown per process. Target: under 5 % while recording.
+//    Beside it, in the same run, the floor: the bare webview (BARE_WEBVIEW) receiving the same
+//    audio chunks the same way (10 a second, 3200 bytes, a dispatchBytes script each) with a
+//    listener that only counts them, then also drawing 300 bars on a canvas of the size of the
+//    page's own.
 // 2. Uploading a WAV of UPLOAD_MINUTES minutes with the program's "upload_multipart" command (as the
 //    save road does) against `curl -F` posting the same file to the same loopback receiver; each
 //    side three times, best run kept. Target: at least 0.9 × curl's rate.
@@ -21,6 +25,7 @@ import { startSession } from "../../tests/e2e/lib/webdriver.mjs";
 const seconds = Number(process.argv[2] ?? 60);
 const uploadMinutes = Number(process.argv[3] ?? 60);
 const binary = process.env.QUOREL_BINARY;
+const bareWebview = process.env.BARE_WEBVIEW;
 if (!process.env.QUOREL_DESKTOP || !binary) {
   console.error("run inside scripts/with-desktop with QUOREL_BINARY set (bench/live/run.sh does)");
   process.exit(2);
@@ -115,6 +120,25 @@ async function measure(root, ms) {
   };
 }
 
+/** The bare webview in one of its event modes, measured like the program once it is ready. */
+async function floorOnce(mode, barsSize, ms) {
+  const env = { ...process.env, QUOREL_BENCH: mode };
+  if (barsSize) [env.BARS_WIDTH, env.BARS_HEIGHT] = barsSize.map(String);
+  const child = spawn(bareWebview, [], { env, stdio: ["ignore", "pipe", "ignore"] });
+  try {
+    await new Promise((resolve, reject) => {
+      let text = "";
+      child.stdout.on("data", (d) => (text += d) && text.includes("ready\n") && resolve());
+      child.once("exit", () => reject(new Error(`the bare webview (${mode}) ended before it was ready`)));
+    });
+    await new Promise((r) => setTimeout(r, 2000));
+    return await measure(child.pid, ms);
+  } finally {
+    child.kill("SIGKILL");
+    await new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
+  }
+}
+
 const home = privateHome();
 const recognition = await startRecognitionStandIn({ port: DEFAULT_PORT, mode: "scripted", script: { text: Array.from({ length: 400 }, (_, i) => `word${i}`).join(" ") + ".", msPerToken: 250 } });
 const backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url, transcriptionMode: "scripted" }, quiet: true });
@@ -149,6 +173,12 @@ try {
     await session.execute(`document.querySelector('[aria-label="Start recording"]').click(); return true;`);
     await waitFor("live text", () => session.execute(`return document.querySelectorAll('[data-testid="live-text"], [data-testid="live-transcript"]').length > 0;`), { timeoutMs: 30000 });
     const recording = await measure(pid, seconds * 1000);
+    const barsSize = await session.execute(`const c = document.querySelector('[data-testid="spectrum-bars"] canvas'); const r = c && c.getBoundingClientRect(); return r ? [Math.round(r.width), Math.round(r.height)] : null;`);
+    // The same with the bars hidden: what the live text costs alone.
+    const hide = (selector, display) => session.execute(`document.querySelectorAll(${JSON.stringify(selector)}).forEach((e) => (e.style.display = ${JSON.stringify(display)})); return true;`);
+    await hide('[data-testid="spectrum-bars"]', "none");
+    const textOnly = await measure(pid, seconds * 1000);
+    await hide('[data-testid="spectrum-bars"]', "");
     // The floor under the same session: the live text and the bars hidden, so the page still
     // receives every audio chunk and token message and sends the audio on, but paints nothing.
     await session.execute(`document.querySelectorAll('[data-testid="recording-panel"] > div:first-child, [data-testid="spectrum-bars"]').forEach((e) => (e.style.display = "none")); return true;`);
@@ -164,9 +194,18 @@ try {
     console.log(`    busiest threads: ${idle.threads}`);
     console.log(`  recording + live  ${recording.percent.toFixed(2)}%   ${recording.breakdown}`);
     console.log(`    busiest threads: ${recording.threads}`);
+    console.log(`  same, bars hidden  ${textOnly.percent.toFixed(2)}%   ${textOnly.breakdown}`);
+    console.log(`    busiest threads: ${textOnly.threads}`);
     console.log(`  same, nothing painted  ${unpainted.percent.toFixed(2)}%   ${unpainted.breakdown}`);
     console.log(`    busiest threads: ${unpainted.threads}`);
     console.log(`  cost of the session ${(recording.percent - idle.percent).toFixed(2)}% (target: recording under 5%)`);
+    if (bareWebview) {
+      for (const mode of ["events", "events-bars"]) {
+        const floor = await floorOnce(mode, barsSize, seconds * 1000);
+        console.log(`  floor, bare webview ${mode === "events" ? "receiving the chunks" : `receiving them and drawing bars ${barsSize?.join(" × ") ?? "1280 × 84"}`}  ${floor.percent.toFixed(2)}%   ${floor.breakdown}`);
+        console.log(`    busiest threads: ${floor.threads}`);
+      }
+    }
   }
 
   // ---- 2. Upload through the bridge against curl -F (skipped for 0 minutes)

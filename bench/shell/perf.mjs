@@ -3,7 +3,8 @@
 // min / median / max of each and their ratio:
 //   start-up until the settings page has rendered
 //   idle CPU and wake-ups of the whole process tree (signed out, both windows up), and its PSS
-//   CPU of the whole process tree per second of recorded audio
+//   CPU of the whole process tree per second of recorded audio, beside the floor receiving the
+//   same audio chunks the same way (QUOREL_BENCH=events of the bare webview)
 //   get_transcriptions of 10,000 records through the bridge, and the main-loop stall of every command
 //
 //   node bench/shell/perf.mjs QUOREL_APP BARE_WEBVIEW [RUNS]
@@ -237,18 +238,18 @@ async function recordOnce(seconds) {
   const t1 = performance.now();
   const chunks = await run.until((l) => l.startsWith("chunks received"), 30000);
   await run.stop();
-  return { msPerSecond: total.cpuNs / 1e6 / ((t1 - t0) / 1000), chunks: chunks.line };
+  return { msPerSecond: total.cpuNs / 1e6 / ((t1 - t0) / 1000), chunks: chunks.line, busiest: busiest(total, (t1 - t0) / 1000) };
 }
 
-async function floorIdleCpuMsPerSecond(seconds) {
-  const run = start(bareWebview, "idle");
+async function floorCpuMsPerSecond(seconds, mode = "idle") {
+  const run = start(bareWebview, mode);
   await run.until((l) => l === "ready");
   await sleep(1000);
   const following = follow(run.child.pid);
   await sleep(seconds * 1000);
   const total = following.stop();
   await run.stop();
-  return total.cpuNs / 1e6 / seconds;
+  return { msPerSecond: total.cpuNs / 1e6 / seconds, busiest: busiest(total, seconds) };
 }
 
 async function printed(mode) {
@@ -286,13 +287,18 @@ console.log(`  the floor's busiest threads: ${idleF[0].busiest}`);
 const RECORD = Number(process.env.RECORD_SECONDS ?? 10);
 const recQ = [];
 const recF = [];
+const recIdle = [];
 for (let i = 0; i < IDLE_RUNS; i++) {
   recQ.push(await recordOnce(RECORD));
-  recF.push(await floorIdleCpuMsPerSecond(RECORD));
+  recF.push(await floorCpuMsPerSecond(RECORD, "events"));
+  recIdle.push(await floorCpuMsPerSecond(RECORD, "idle"));
 }
-line(`CPU while recording ${RECORD} s from the microphone, all processes, ${IDLE_RUNS} runs (floor: the bare window idle)`,
-  "ms per s of audio", recQ.map((r) => r.msPerSecond), recF, "Quorel < 10 ms/s");
+line(`CPU while recording ${RECORD} s from the microphone, all processes, ${IDLE_RUNS} runs (floor: the bare window receiving the same chunks)`,
+  "ms per s of audio", recQ.map((r) => r.msPerSecond), recF.map((r) => r.msPerSecond), "Quorel < 10 ms/s");
+console.log(`  the bare window idle: ${fmt(summary(recIdle.map((r) => r.msPerSecond)), 2)} ms/s`);
 console.log(`  ${recQ[0].chunks}`);
+console.log(`  Quorel's busiest threads: ${recQ[0].busiest}`);
+console.log(`  the floor's busiest threads: ${recF[0].busiest}`);
 
 await printed("history");
 await printed("stall");

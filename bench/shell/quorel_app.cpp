@@ -10,7 +10,8 @@
 //   stall     calls every command of the table from the page, one after another, and prints
 //             the longest stall of the main loop during each
 //   record    records from the microphone for RECORD_SECONDS with the page listening to the
-//             audio chunks; prints "mark start" and "mark end" around the recording
+//             audio chunks, 4 s after the first render; prints "mark start" and "mark end" around
+//             the recording
 //
 // The main loop's stall is watched by a high-priority 1 ms timer: the longest gap between two of
 // its ticks, less the millisecond.
@@ -258,6 +259,10 @@ int record_seconds()
     return value ? std::max(1, std::atoi(value)) : 10;
 }
 
+// The page's scripts are still being compiled for a few seconds after the first render; the
+// recording starts once that has settled, so the figure is the recording's.
+constexpr guint RECORD_SETTLE_SECONDS = 4;
+
 void run_record(WebKitWebView* view)
 {
     static std::string const start = R"JS(
@@ -301,7 +306,10 @@ void probe(shell::AppHandle& app)
         else if (what == "stall")
             run_stall(view);
         else if (what == "record")
-            run_record(view);
+            g_timeout_add_seconds(RECORD_SETTLE_SECONDS, [](gpointer data) -> gboolean {
+                run_record(static_cast<WebKitWebView*>(data));
+                return G_SOURCE_REMOVE;
+            }, view);
     });
 }
 

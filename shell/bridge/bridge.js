@@ -12,8 +12,10 @@
 //                  /__reply/<token> on the app's own origin.
 //   native → page: __QUOREL__.dispatch(event, payload)      an event to this window
 //                  __QUOREL__.dispatchBytes(event, base64)  an event whose payload is a byte
-//                                                           array, sent compactly; listeners get
-//                                                           the same array of numbers
+//                                                           array, sent compactly; decoded once:
+//                                                           listen() listeners get the same array
+//                                                           of numbers, listenBytes() listeners
+//                                                           a Uint8Array of the bytes
 //                  __QUOREL__.channelMessage(id, message)   a message on a per-call channel
 //   channel arguments serialise as {"__quorelChannel": id}.
 //   page → native: {cmd: "__listening", payload: {events: [names]}} whenever the set of event
@@ -49,9 +51,45 @@
 
   const fromBase64 = (text) => {
     const binary = atob(text);
-    const numbers = new Array(binary.length);
-    for (let i = 0; i < binary.length; i++) numbers[i] = binary.charCodeAt(i);
-    return numbers;
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  };
+
+  // Calls every listener of `event`: plain ones with `plain()`, byte listeners with `bytes()`;
+  // each form is made once, and only when some listener takes it.
+  const deliver = (event, plain, bytes) => {
+    const forEvent = listeners.get(event);
+    if (!forEvent) return;
+    let plainValue;
+    let bytesValue;
+    let madePlain = false;
+    let madeBytes = false;
+    for (const [id, entry] of [...forEvent]) {
+      let payload;
+      if (entry.bytes) {
+        if (!madeBytes) [bytesValue, madeBytes] = [bytes(), true];
+        payload = bytesValue;
+      } else {
+        if (!madePlain) [plainValue, madePlain] = [plain(), true];
+        payload = plainValue;
+      }
+      try {
+        entry.callback({ event, id, payload });
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  };
+
+  const addListener = (event, callback, bytes) => {
+    const id = nextId++;
+    if (!listeners.has(event)) {
+      listeners.set(event, new Map());
+      listenersChanged();
+    }
+    listeners.get(event).set(id, { callback, bytes });
+    return id;
   };
 
   const toBase64 = (view) => {
@@ -94,13 +132,13 @@
     },
 
     listen(event, callback) {
-      const id = nextId++;
-      if (!listeners.has(event)) {
-        listeners.set(event, new Map());
-        listenersChanged();
-      }
-      listeners.get(event).set(id, callback);
-      return id;
+      return addListener(event, callback, false);
+    },
+
+    // Like listen, for an event whose payload is a byte array: the callback's payload is a
+    // Uint8Array of it (any other payload is passed as it is). Listeners share one array.
+    listenBytes(event, callback) {
+      return addListener(event, callback, true);
     },
 
     unlisten(event, id) {
@@ -114,19 +152,14 @@
     },
 
     dispatch(event, payload) {
-      const forEvent = listeners.get(event);
-      if (!forEvent) return;
-      for (const [id, callback] of [...forEvent]) {
-        try {
-          callback({ event, id, payload });
-        } catch (e) {
-          console.error(e);
-        }
-      }
+      const asBytes = () => (Array.isArray(payload) && payload.every((n) => Number.isInteger(n) && n >= 0 && n <= 255) ? Uint8Array.from(payload) : payload);
+      deliver(event, () => payload, asBytes);
     },
 
     dispatchBytes(event, base64) {
-      if (listeners.has(event)) internals.dispatch(event, fromBase64(base64));
+      if (!listeners.has(event)) return;
+      const bytes = fromBase64(base64);
+      deliver(event, () => Array.from(bytes), () => bytes);
     },
 
     registerChannel(callback) {

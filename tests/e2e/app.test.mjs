@@ -159,6 +159,25 @@ describe("the program's windows", { concurrency: false }, () => {
     }
   });
 
+  it("delivers a byte-array event once decoded: numbers to listen, a Uint8Array to listenBytes", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    await session.execute(`
+      window.__e2eBytes = [];
+      window.__QUOREL__.listen("e2e_bytes", (e) => window.__e2eBytes.push(["plain", Array.isArray(e.payload), Array.from(e.payload)]));
+      window.__QUOREL__.listenBytes("e2e_bytes", (e) => window.__e2eBytes.push(["bytes", e.payload instanceof Uint8Array, Array.from(e.payload)]));
+      return true;`);
+    // Long enough to travel in the compact form, short enough to travel as numbers.
+    for (const payload of [Array.from({ length: 300 }, (_, i) => (i * 7) % 256), [1, 2, 255]]) {
+      assert.deepEqual(await session.invoke("plugin:event|emit", { event: "e2e_bytes", payload }), { ok: null });
+      const received = await waitFor("both listeners", async () => {
+        const seen = await session.execute("return window.__e2eBytes.splice(0);");
+        return seen.length >= 2 ? seen : null;
+      });
+      assert.deepEqual(received.sort(), [["bytes", true, payload], ["plain", true, payload]]);
+    }
+  });
+
   it("keeps the overlay click-through and unfocused, see-through only while a compositor runs", async (t) => {
     if (!requireDesktop(t)) return;
     const [overlay] = await waitFor("the overlay window", () => {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BRIDGE_UNAVAILABLE, Channel, emit, emitTo, invoke, listen, once, windowLabel } from "./bridge";
+import { BRIDGE_UNAVAILABLE, Channel, emit, emitTo, invoke, listen, listenBytes, once, windowLabel } from "./bridge";
 import { installFakeBridge, removeFakeBridge } from "./fakeBridge";
 
 afterEach(removeFakeBridge);
@@ -32,6 +32,18 @@ describe("bridge", () => {
     expect(seen).toEqual([0.5, 0.25]);
     expect(onceSeen).toHaveBeenCalledTimes(1);
     expect(fake.listenerCount("audio_level")).toBe(0);
+  });
+
+  it("gives byte listeners a Uint8Array of a byte-array payload and plain listeners the numbers", async () => {
+    const fake = installFakeBridge();
+    const plain: unknown[] = [];
+    const bytes: unknown[] = [];
+    await listen("stream_audio", (r) => plain.push(r.payload));
+    await listenBytes("stream_audio", (r) => bytes.push(r.payload));
+    fake.fire("stream_audio", [0, 255, 7]);
+    fake.fire("stream_audio", "not bytes");
+    expect(plain).toEqual([[0, 255, 7], "not bytes"]);
+    expect(bytes).toEqual([Uint8Array.of(0, 255, 7), "not bytes"]);
   });
 
   it("emits to every window including this one, and emitTo only to the named window", async () => {

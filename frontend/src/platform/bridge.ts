@@ -16,6 +16,7 @@ export interface NativeBridge {
   readonly label: string;
   invoke(cmd: string, payload?: unknown): Promise<unknown>;
   listen(event: string, callback: (record: EventRecord<unknown>) => void): number;
+  listenBytes(event: string, callback: (record: EventRecord<unknown>) => void): number;
   unlisten(event: string, id: number): void;
   registerChannel(callback: (message: unknown) => void): number;
   unregisterChannel(id: number): void;
@@ -62,6 +63,23 @@ export function listen<T = unknown>(event: string, handler: EventHandler<T>): Pr
   const bridge = nativeBridge();
   if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
   const id = bridge.listen(event, handler as (record: EventRecord<unknown>) => void);
+  let active = true;
+  return Promise.resolve(() => {
+    if (!active) return;
+    active = false;
+    bridge.unlisten(event, id);
+  });
+}
+
+/**
+ * Like `listen`, for an event whose payload is a byte array (audio chunks): the handler's payload
+ * is a Uint8Array of the bytes, decoded once and shared by every such listener (read it, never
+ * change it); a payload that is not a byte array comes as it is.
+ */
+export function listenBytes(event: string, handler: EventHandler<unknown>): Promise<UnlistenFn> {
+  const bridge = nativeBridge();
+  if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
+  const id = bridge.listenBytes(event, handler);
   let active = true;
   return Promise.resolve(() => {
     if (!active) return;

@@ -1,3 +1,3 @@
 // The event facility: events between windows and from the native side.
-export { emit, emitTo, listen, once, unlisten } from "./bridge";
+export { emit, emitTo, listen, listenBytes, once, unlisten } from "./bridge";
 export type { EventHandler, EventRecord, UnlistenFn } from "./bridge";

@@ -14,7 +14,7 @@ export class FakeBridge implements NativeBridge {
   readonly label: string;
   readonly calls: RecordedCall[] = [];
   #answers = new Map<string, Answer>();
-  #listeners = new Map<string, Map<number, (record: EventRecord<unknown>) => void>>();
+  #listeners = new Map<string, Map<number, { callback: (record: EventRecord<unknown>) => void; bytes: boolean }>>();
   #channels = new Map<number, (message: unknown) => void>();
   #nextId = 1;
 
@@ -78,9 +78,18 @@ export class FakeBridge implements NativeBridge {
   }
 
   listen(event: string, callback: (record: EventRecord<unknown>) => void): number {
+    return this.#addListener(event, callback, false);
+  }
+
+  /** Like the shell's: a byte-array payload reaches these listeners as a Uint8Array. */
+  listenBytes(event: string, callback: (record: EventRecord<unknown>) => void): number {
+    return this.#addListener(event, callback, true);
+  }
+
+  #addListener(event: string, callback: (record: EventRecord<unknown>) => void, bytes: boolean): number {
     const id = this.#nextId++;
     if (!this.#listeners.has(event)) this.#listeners.set(event, new Map());
-    this.#listeners.get(event)!.set(id, callback);
+    this.#listeners.get(event)!.set(id, { callback, bytes });
     return id;
   }
 
@@ -96,7 +105,9 @@ export class FakeBridge implements NativeBridge {
   fire(event: string, payload: unknown = null): void {
     const forEvent = this.#listeners.get(event);
     if (!forEvent) return;
-    for (const [id, callback] of [...forEvent]) callback({ event, id, payload });
+    const isBytes = Array.isArray(payload) && payload.every((n) => Number.isInteger(n) && n >= 0 && n <= 255);
+    const bytes = isBytes ? Uint8Array.from(payload as number[]) : payload;
+    for (const [id, { callback, bytes: wantsBytes }] of [...forEvent]) callback({ event, id, payload: wantsBytes ? bytes : payload });
   }
 
   registerChannel(callback: (message: unknown) => void): number {

@@ -61,7 +61,7 @@ void ChunkOutbox::drain()
     }
     if (!closed) {
         for (auto& chunk : ready) {
-            if (auto sent = m_app.emit(m_event, audio_chunk_json(chunk)); !sent)
+            if (auto sent = m_app.emit_bytes(m_event, audio_chunk_bytes(chunk)); !sent)
                 m_on_failure(sent.error().message);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Hands full chunks of 16 kHz 16-bit samples from an input stream's audio thread to the main
-// loop, which builds their JSON and emits them in order under one event name. Used by the
+// loop, which emits their bytes in order under one event name. Used by the
 // recording ("stream_audio") and by dictation ("stream_dictation_audio").
 
 #include <shell/app_handle.h>

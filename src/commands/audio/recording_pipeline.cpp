@@ -146,7 +146,7 @@ void send_remainder(shell::AppHandle& app, ChunkOutbox* outbox, PendingSlot& pen
     std::lock_guard lock(pending.mutex);
     if (pending.value.empty())
         return;
-    if (auto sent = app.emit("stream_audio", audio_chunk_json(pending.value)); !sent) {
+    if (auto sent = app.emit_bytes("stream_audio", audio_chunk_bytes(pending.value)); !sent) {
         if (of == RemainderOf::Stop)
             RECORDINGS_LOG.error("Failed to emit remaining stream_audio: {}", sent.error().message);
         else

@@ -36,7 +36,7 @@ void average_channels(std::span<float const> interleaved, std::uint16_t channels
     }
 }
 
-nlohmann::json audio_chunk_json(std::span<std::int16_t const> samples)
+std::vector<std::uint8_t> audio_chunk_bytes(std::span<std::int16_t const> samples)
 {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(samples.size() * 2);
@@ -45,7 +45,9 @@ nlohmann::json audio_chunk_json(std::span<std::int16_t const> samples)
         bytes.push_back(static_cast<std::uint8_t>(u & 0xff));
         bytes.push_back(static_cast<std::uint8_t>(u >> 8));
     }
-    return nlohmann::json(bytes);
+    return bytes;
 }
+
+nlohmann::json audio_chunk_json(std::span<std::int16_t const> samples) { return nlohmann::json(audio_chunk_bytes(samples)); }
 
 } // namespace quorel_lib::commands::audio::logic

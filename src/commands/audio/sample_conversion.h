@@ -58,7 +58,8 @@ struct StreamScratch {
 };
 
 // The payload of "stream_audio" and "stream_dictation_audio": each sample as two bytes, low byte
-// first, as a JSON array of numbers 0..255.
+// first (emitted with emit_bytes), and the same as a JSON array of numbers 0..255.
+std::vector<std::uint8_t> audio_chunk_bytes(std::span<std::int16_t const> samples);
 nlohmann::json audio_chunk_json(std::span<std::int16_t const> samples);
 
 } // namespace quorel_lib::commands::audio::logic

@@ -68,6 +68,7 @@ TEST(SampleConversion, RecordingSamplesAndChunks)
 
     std::int16_t const samples[] = { -2, 1, -32768 };
     EXPECT_EQ(logic::audio_chunk_json(samples), nlohmann::json({ 254, 255, 1, 0, 0, 128 }));
+    EXPECT_EQ(logic::audio_chunk_bytes(samples), (std::vector<std::uint8_t> { 254, 255, 1, 0, 0, 128 }));
 
     std::vector<float> out;
     float const three[] = { 0.3f, 0.3f, 0.3f, 0.6f, 0.0f, 0.0f, 0.9f };

@@ -84,6 +84,24 @@ TEST(Bridge, FacilityCommandsSplitIntoNameAndCommand)
         EXPECT_FALSE(shell::split_plugin_command(cmd)) << cmd;
 }
 
+TEST(Bridge, RawBytesMakeTheSameCompactScript)
+{
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::string base64;
+    };
+    for (auto const& c : std::vector<Case> { { {}, "" }, { { 0x4d }, "TQ==" }, { { 0x4d, 0x61 }, "TWE=" }, { { 0x4d, 0x61, 0x6e }, "TWFu" }, { { 0, 0xff, 0x10, 0x80 }, "AP8QgA==" } })
+        EXPECT_EQ(shell::bytes_event_script("e", c.bytes), "window.__QUOREL__&&__QUOREL__.dispatchBytes(\"e\",\"" + c.base64 + "\")");
+
+    // A chunk of audio: the same script as for its array of byte values.
+    std::vector<std::uint8_t> chunk(3200);
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<std::uint8_t>(i * 37);
+    auto from_json = shell::event_script("stream_audio", nlohmann::json(chunk));
+    ASSERT_TRUE(from_json.ok());
+    EXPECT_EQ(shell::bytes_event_script("stream_audio", chunk), *from_json);
+}
+
 TEST(Bridge, LongByteArraysTravelAsBase64)
 {
     std::vector<std::uint8_t> bytes;

@@ -1,15 +1,18 @@
 // Live spectrum bars of an audio event's 16 kHz PCM chunks, drawn on a canvas while `live` (a
 // dictation or a session records). Frames are drawn only while a bar moves, at most 30 a second:
-// every frame the webview composites costs the whole window's composition, which without a GPU
-// is the most expensive thing a live window does. Once every bar has settled on the floor line
-// no frame is requested until a chunk with sound arrives. Bars show while sound arrives and fade
-// 300 ms after the last chunk with sound.
+// every frame the webview paints costs it the canvas's changed area, which without a GPU is the
+// most expensive thing a live window does. Once every bar has settled on the floor line no frame
+// is requested until a chunk with sound arrives; a frame that would show the same pixels is not
+// painted; the width is followed by a resize observer, never read (a layout) in a frame; a
+// hidden canvas is not drawn. Bars show while sound arrives and fade 300 ms after the last chunk
+// with sound.
 import { Box } from "@mantine/core";
 import { useEffect, useRef, useState } from "react";
-import { listen } from "../../platform/bridge";
+import { listenBytes } from "../../platform/bridge";
 import { IpcEvent } from "../../platform/ipc";
 import { palette } from "../../utils/palette";
-import { atRest, drawSpectrumBars, FRAME_MS, SpectrumState, speechBandRanges } from "./frequencyBands";
+import { atRest, FRAME_MS, SpectrumState, speechBandRanges } from "./frequencyBands";
+import { SpectrumPainter } from "./spectrumPainter";
 
 const HIDE_AFTER_MS = 300;
 const COMPACT_WIDTH = 60;
@@ -43,6 +46,25 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
     let frame = 0;
     let frameTimer: ReturnType<typeof setTimeout> | undefined;
     let lastFrame: number | null = null;
+    const painter = new SpectrumPainter();
+    // The canvas's width in CSS pixels, as last laid out; null until known.
+    let width: number | null = fullWidth ? null : COMPACT_WIDTH;
+
+    // Sizes the canvas for `width` (its pixels, and its box); a resize clears it.
+    const fit = () => {
+      const canvas = canvasRef.current;
+      if (!canvas || width === null) return;
+      const ratio = window.devicePixelRatio || 1;
+      const pixelWidth = Math.round(width * ratio);
+      const pixelHeight = Math.round(height * ratio);
+      if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
+        canvas.width = pixelWidth;
+        canvas.height = pixelHeight;
+        canvas.style.width = `${width}px`;
+        canvas.style.height = `${height}px`;
+        painter.reset();
+      }
+    };
 
     const draw = (now: number) => {
       frame = 0;
@@ -55,31 +77,37 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
         return;
       }
       lastFrame = now;
-      const canvas = canvasRef.current;
-      const ctx = canvas?.getContext("2d");
-      if (canvas && ctx) {
-        const width = fullWidth ? (canvas.parentElement?.clientWidth ?? 0) : COMPACT_WIDTH;
+      const step = Math.min(elapsed, MAX_STEP_MS);
+      const ctx = canvasRef.current?.getContext("2d");
+      if (ctx && width) {
         const ratio = window.devicePixelRatio || 1;
-        const pixelWidth = Math.round(width * ratio);
-        const pixelHeight = Math.round(height * ratio);
-        if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
-          canvas.width = pixelWidth;
-          canvas.height = pixelHeight;
-          canvas.style.width = `${width}px`;
-          canvas.style.height = `${height}px`;
-        }
         ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-        drawSpectrumBars(ctx, state, width, height, color, Math.min(elapsed, MAX_STEP_MS));
+        painter.paint(ctx, state, width, height, ratio, color, step);
+      } else {
+        state.step(step);
       }
-      if (atRest(state)) lastFrame = null;
+      // A hidden canvas (no width) waits for the next chunk or resize instead of a frame loop.
+      if (atRest(state) || !width) lastFrame = null;
       else requestFrame();
     };
     const requestFrame = () => {
       if (!frame && frameTimer === undefined) frame = requestAnimationFrame(draw);
     };
 
-    listen<unknown>(event, ({ payload }) => {
-      if (!Array.isArray(payload) || !state.addChunk(payload as number[])) return;
+    const parent = fullWidth ? canvasRef.current?.parentElement : null;
+    const measure = () => {
+      if (!parent) return;
+      width = parent.clientWidth;
+      fit();
+      requestFrame();
+    };
+    const observer = parent ? new ResizeObserver(measure) : null;
+    if (parent) observer?.observe(parent);
+    measure();
+    fit();
+
+    listenBytes(event, ({ payload }) => {
+      if (!(payload instanceof Uint8Array) || !state.addChunk(payload)) return;
       requestFrame();
       setVisible(true);
       clearTimeout(hideTimer);
@@ -91,13 +119,14 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
 
     // The floor line at once, and again at the new width when the window is resized.
     requestFrame();
-    window.addEventListener("resize", requestFrame);
+    window.addEventListener("resize", measure);
 
     return () => {
       subscribed = false;
+      observer?.disconnect();
       cancelAnimationFrame(frame);
       clearTimeout(frameTimer);
-      window.removeEventListener("resize", requestFrame);
+      window.removeEventListener("resize", measure);
       clearTimeout(hideTimer);
       setVisible(false);
       unlisten?.();

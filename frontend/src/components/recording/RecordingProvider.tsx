@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useAppSelector } from "../../app/hooks";
 import { IpcEvent } from "../../platform/ipc";
-import { listen } from "../../platform/event";
+import { listenBytes } from "../../platform/event";
 import { LiveSessionController, type RecordingDeps } from "../../services/recording/LiveSessionController";
 import { LiveTranscriptContext, RecordingContext, type RecordingValue } from "../../services/recording/RecordingContext";
 import { pageRecordingDeps } from "../../services/recording/pageDependencies";
@@ -18,7 +18,7 @@ export function RecordingProvider({ children, deps }: { children: ReactNode; dep
   useEffect(() => {
     let unlisten: (() => void) | undefined;
     let gone = false;
-    void listen<unknown>(IpcEvent.STREAM_AUDIO, (event) => controller.handleAudio(event.payload)).then(
+    void listenBytes(IpcEvent.STREAM_AUDIO, (event) => controller.handleAudio(event.payload)).then(
       (off) => (gone ? off() : (unlisten = off)),
       (error) => console.error("[Recorder]: Failed to listen to stream_audio:", error),
     );

@@ -133,10 +133,14 @@ describe("a running session", () => {
     release();
     await starting;
     h.controller.handleAudio([3, 4]);
+    h.controller.handleAudio(Uint8Array.of(7, 8));
     h.controller.handleAudio("not an array");
     await h.controller.pause();
     h.controller.handleAudio([5, 6]);
-    expect(h.speech.sent).toEqual([[3, 4]]);
+    expect(h.speech.sent).toEqual([
+      [3, 4],
+      [7, 8],
+    ]);
   });
 
   it("reconnects once after connection errors within 2 s, and not while paused", async () => {

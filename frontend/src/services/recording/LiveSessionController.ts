@@ -330,9 +330,16 @@ export class LiveSessionController {
     if (this.#snapshot.recorderState === "recording") void this.#deps.speech.start();
   }
 
-  /** One "stream_audio" payload: sent to the speech service only while recording. */
+  /**
+   * One "stream_audio" payload (its bytes, or the array of byte values): sent to the speech
+   * service only while recording. The bytes go on as they came, without a copy.
+   */
   handleAudio(payload: unknown): void {
     if (this.#snapshot.recorderState !== "recording") return;
+    if (payload instanceof Uint8Array) {
+      this.#deps.speech.sendAudio(payload);
+      return;
+    }
     if (!Array.isArray(payload)) {
       console.log("[Recorder]: Invalid stream_audio payload", payload);
       return;

@@ -214,7 +214,7 @@ void stop_recording(shell::AppHandle& app)
         }
         auto& pending = state.sample_buffer->value;
         if (!pending.empty()) {
-            if (auto sent = app.emit("stream_dictation_audio", commands::audio::logic::audio_chunk_json(pending)); !sent)
+            if (auto sent = app.emit_bytes("stream_dictation_audio", commands::audio::logic::audio_chunk_bytes(pending)); !sent)
                 LOG.error("Failed to emit remaining stream_dictation_audio: {}", quorel::log::debug_string(sent.error().message));
             pending.clear();
         }
