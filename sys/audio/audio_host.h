@@ -43,10 +43,6 @@ struct StreamConfig {
     std::uint32_t sample_rate { 0 };
     std::uint16_t channels { 0 };
     SampleFormat format { SampleFormat::F32 };
-    // How much audio one data callback carries (the server's fragment). Longer fragments wake
-    // the audio thread less often, but add that much latency, and releasing the stream drops
-    // what the server still holds (up to one fragment).
-    std::uint32_t fragment_ms { 20 };
 
     bool operator==(StreamConfig const&) const = default;
 };

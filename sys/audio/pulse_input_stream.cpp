@@ -1,6 +1,5 @@
 #include <sys/audio/pulse_input_stream.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fmt/format.h>
 #include <optional>
@@ -15,6 +14,10 @@
 namespace sys::audio::pulse {
 
 namespace {
+
+// How much audio one data callback carries: 20 ms, so meters and chunks stay live without
+// waking the loop thread more than 50 times a second per stream.
+constexpr pa_usec_t FRAGMENT_USEC = 20'000;
 
 std::optional<pa_sample_format_t> server_format(SampleFormat format)
 {
@@ -106,7 +109,7 @@ quorel::Result<std::unique_ptr<PulseInputStream>> PulseInputStream::create(
 
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr); // (uint32_t)-1: the server's choice
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(std::max<std::uint32_t>(config.fragment_ms, 1)) * 1000, &spec));
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FRAGMENT_USEC, &spec));
     if (config.format == SampleFormat::I8)
         self->m_scratch.resize(attr.fragsize * 2);
     // DONT_MOVE: when the device goes away the stream fails (and says so) rather than being

@@ -120,11 +120,6 @@ quorel::Result<std::pair<fs::path, std::unique_ptr<WavWriter>>> create_segment(s
 
 enum class StreamStart { Play, Pause };
 
-// A recording's microphone is read in fragments of 50 ms: half a chunk, so chunks still leave
-// every 100 ms, with the audio thread woken half as often as at the default 20 ms. The stop loses
-// at most what the server still holds of one fragment.
-constexpr std::uint32_t RECORDING_FRAGMENT_MS = 50;
-
 struct SegmentStream {
     fs::path path;
     std::shared_ptr<WriterSlot> writer;
@@ -170,9 +165,7 @@ quorel::Result<SegmentStream> begin_segment(shell::AppHandle& app, RecordingStat
     context->channels = config.channels;
     auto outbox = context->outbox;
 
-    auto stream_config = config;
-    stream_config.fragment_ms = RECORDING_FRAGMENT_MS;
-    QUOREL_TRY(auto stream, open_stream(host, device, stream_config, std::move(context)));
+    QUOREL_TRY(auto stream, open_stream(host, device, config, std::move(context)));
     auto started = start == StreamStart::Play ? stream->play() : stream->pause();
     if (!started) {
         stream.reset();
