@@ -1,20 +1,30 @@
-// The floor of the benchmarks: a bare WebKitGTK window (1280×780) loading one static page from a
-// custom URL scheme. Prints "ready" once the page has rendered, then exits; with QUOREL_BENCH=idle
-// it stays up until killed (for the idle and memory figures).
+// The floor of the benchmarks: a bare GTK3 + WebKitGTK window (1280×780) loading one page from a
+// custom URL scheme. QUOREL_BENCH picks what it does:
 //
-// With QUOREL_BENCH=events it also stays up and, from "ready" on, receives what a recording sends
-// the page: every 100 ms one chunk of 3200 bytes of 16-bit audio, delivered as the program's shell
-// delivers it (webkit_web_view_evaluate_javascript of a dispatchBytes call with the bytes in
-// base64), decoded once into bytes for a listener that only counts them. QUOREL_BENCH=events-bars
-// also draws 300 level bars from the chunks on a canvas of BARS_WIDTH × BARS_HEIGHT CSS pixels
-// (default 1280 × 84), as one path, at most 30 frames a second while a bar moves. Both draw pages
-// without compositing when there is no GPU, as the program's windows do.
+//   startup      prints "ready" once the page has rendered, then exits
+//   idle         prints "ready", then stays up until killed (the idle and memory figures)
+//   slides       as idle, but the page changes slide every 5 s the cheapest way a page can: one
+//                title, one picture and one dot swapped at once over a gradient panel, no
+//                transition, no framework (the floor of a slide change)
+//   history      the page fetches 10,000 records of the program's history shape (about 3 MB of
+//                JSON) from the custom scheme in one answer and parses them, 16 times; prints the
+//                times, then exits
+//   events       as idle, and from "ready" on receives what a recording sends the page: every
+//                100 ms one chunk of 3200 bytes of 16-bit audio, delivered as the program's shell
+//                delivers it (webkit_web_view_evaluate_javascript of a dispatchBytes call with the
+//                bytes in base64), decoded once into bytes for a listener that only counts them
+//   events-bars  as events, and draws 300 level bars from the chunks on a canvas of
+//                BARS_WIDTH × BARS_HEIGHT CSS pixels (default 1280 × 84), as one path, at most 30
+//                frames a second while a bar moves
+// Every mode but startup and idle draws without compositing when there is no GPU, as the
+// program's windows do.
 
 #include "probe.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -93,16 +103,6 @@ constexpr char EVENTS_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="
 })();
 </script></body></html>)HTML";
 
-void serve(WebKitURISchemeRequest* request, gpointer)
-{
-    bool events = std::string(webkit_uri_scheme_request_get_path(request)) == "/events";
-    char const* page = events ? EVENTS_PAGE : PAGE;
-    gsize size = events ? sizeof(EVENTS_PAGE) - 1 : sizeof(PAGE) - 1;
-    GInputStream* stream = g_memory_input_stream_new_from_data(page, static_cast<gssize>(size), nullptr);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), "text/html");
-    g_object_unref(stream);
-}
-
 // As the program's shell decides: a GPU is usable when the kernel offers a render node and
 // software OpenGL was not asked for.
 bool has_gpu()
@@ -146,6 +146,120 @@ struct ChunkFeed {
     }
 };
 
+// Three slides: each a title and a small picture, swapped in place every 5 s.
+constexpr char SLIDES_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="utf-8"><title>bench</title>
+<style>
+  body { margin: 0; font: 16px sans-serif; }
+  #root { display: flex; height: 100vh; padding: 18px; gap: 18px; box-sizing: border-box; }
+  #left { flex: 1; }
+  #panel { flex: 1; border-radius: 18px; overflow: hidden; color: white; padding: 40px; box-sizing: border-box;
+    display: flex; flex-direction: column; justify-content: space-between;
+    background: linear-gradient(to bottom right, #83BBFF 0%, #1881FF 45%, #263971 100%); }
+  #title { font-size: 28px; font-weight: 600; }
+  #picture { width: 420px; height: 420px; align-self: center; }
+  #dots { display: flex; gap: 8px; justify-content: center; }
+  #dots span { width: 8px; height: 8px; border-radius: 4px; background: white; opacity: 0.5; }
+  #dots span.current { width: 28px; opacity: 1; }
+</style></head>
+<body><div id="root"><div id="left"><p>ready</p></div><div id="panel"><div id="title"></div><img id="picture" alt=""><div id="dots"><span></span><span></span><span></span></div></div></div>
+<script>
+  const svg = (fill) => "data:image/svg+xml," + encodeURIComponent(
+    `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 400"><rect x="40" y="60" width="320" height="280" rx="28" fill="#fff"/>` +
+    `<rect x="80" y="100" width="240" height="12" rx="6" fill="${fill}"/><rect x="80" y="130" width="180" height="12" rx="6" fill="${fill}"/></svg>`);
+  const slides = [["Transcribe conversations in real time.", svg("#83BBFF")], ["Translate conversations in real time.", svg("#1881FF")],
+    ["Dictate text into any app.", svg("#263971")]];
+  let index = 0;
+  const show = () => {
+    document.getElementById("title").textContent = slides[index][0];
+    document.getElementById("picture").src = slides[index][1];
+    [...document.querySelectorAll("#dots span")].forEach((dot, i) => dot.classList.toggle("current", i === index));
+  };
+  show();
+  setInterval(() => { index = (index + 1) % slides.length; show(); }, 5000);
+</script></body></html>)HTML";
+
+// The history answer: 10,000 records as the program lists them (same keys, same sizes).
+std::string history_json()
+{
+    std::string text = "[";
+    for (int i = 0; i < 10'000; ++i) {
+        char record[512];
+        std::snprintf(record, sizeof record,
+            R"({"color":"#3b82f6","durationMs":6400,"languages":"en","originalText":"please move the meeting with the design team to thursday afternoon and send the notes","restyled":false,"targetApp":"Text Editor","text":"Please move the meeting with the design team to Thursday afternoon, and send the notes.","textStyle":"formal","timestamp":"2026-12-17 16:%02d:%02d.%03d UTC","translated":false})",
+            i / 1000 % 60, i / 10 % 60, i % 1000);
+        if (i > 0)
+            text += ',';
+        text += record;
+    }
+    text += ']';
+    return text;
+}
+
+// Fetches the answer as the program's bridge does (no-store, then response.json()), 16 times.
+constexpr char const* HISTORY_SCRIPT = R"JS(
+  const times = [];
+  let count = 0;
+  for (let i = 0; i < 16; i++) {
+    const start = performance.now();
+    const response = await fetch("/history.json", { cache: "no-store" });
+    const list = await response.json();
+    times.push(performance.now() - start);
+    count = list.length;
+  }
+  return { times, count };
+)JS";
+
+std::string mode()
+{
+    char const* value = std::getenv("QUOREL_BENCH");
+    return value ? value : "startup";
+}
+
+GInputStream* stream_of(std::string text)
+{
+    auto* heap = new std::string(std::move(text));
+    GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    return stream;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer)
+{
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    bool history = path == "/history.json";
+    std::string text = history ? history_json() : path == "/events" ? EVENTS_PAGE : mode() == "slides" ? SLIDES_PAGE : PAGE;
+    auto size = static_cast<gint64>(text.size());
+    GInputStream* stream = stream_of(std::move(text));
+    webkit_uri_scheme_request_finish(request, stream, size, history ? "application/json" : "text/html");
+    g_object_unref(stream);
+}
+
+void report_history(std::string const& result)
+{
+    // {"times":[...],"count":N}: the first call, then the median and range of the later ones.
+    std::vector<double> times;
+    auto at = result.find('[');
+    auto end = result.find(']');
+    if (at == std::string::npos || end == std::string::npos || result.find("\"count\":10000") == std::string::npos) {
+        std::printf("floor history: the page did not get the records: %s\n", result.c_str());
+        std::fflush(stdout);
+        _exit(1);
+    }
+    for (char const* p = result.c_str() + at + 1; p < result.c_str() + end;) {
+        char* next = nullptr;
+        times.push_back(std::strtod(p, &next));
+        p = next + 1;
+    }
+    std::vector<double> later(times.begin() + 1, times.end());
+    std::sort(later.begin(), later.end());
+    std::printf("  the floor, the same JSON fetched from a custom scheme and parsed by a bare page: first %.1f ms; later min %.1f ms, "
+                "median %.1f ms, max %.1f ms\n",
+        times[0], later.front(), later[later.size() / 2], later.back());
+    std::fflush(stdout);
+    _exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,29 +271,29 @@ int main(int argc, char** argv)
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
 
-    char const* mode_value = std::getenv("QUOREL_BENCH");
-    std::string mode = mode_value ? mode_value : "";
-    bool events = mode == "events" || mode == "events-bars";
-    bool stay = mode == "idle" || events;
-
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 780);
-    WebKitSettings* settings = webkit_settings_new();
-    if (events && !has_gpu())
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    auto what = mode();
+    bool events = what == "events" || what == "events-bars";
+    // The program draws without compositing when there is no GPU; the floors of what it draws do
+    // the same, so that they show what drawing costs that way.
+    if ((what == "slides" || events) && !has_gpu())
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);
     std::string uri = "bench://localhost/";
     if (events)
         uri += "events";
-    if (mode == "events-bars")
+    if (what == "events-bars")
         uri += "?bars=" + std::to_string(env_number("BARS_WIDTH", 1280)) + "," + std::to_string(env_number("BARS_HEIGHT", 84));
     webkit_web_view_load_uri(view, uri.c_str());
-    bench::when_rendered(view, [stay, events, view] {
+    bench::when_rendered(view, [what, events, view] {
         std::printf("ready\n");
         std::fflush(stdout);
-        if (!stay)
+        if (what == "history")
+            bench::run_in_page(view, HISTORY_SCRIPT, report_history);
+        else if (what != "idle" && what != "slides" && !events)
             _exit(0);
         if (events) {
             g_timeout_add(100, [](gpointer data) -> gboolean {

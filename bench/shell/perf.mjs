@@ -8,6 +8,7 @@
 //   get_transcriptions of 10,000 records through the bridge, and the main-loop stall of every command
 //
 //   node bench/shell/perf.mjs QUOREL_APP BARE_WEBVIEW [RUNS]
+// PERF_ONLY=idle,history (a comma list of startup, idle, record, history, stall) runs only those.
 // Run inside scripts/with-desktop. CPU and wake-ups are read from /proc/<pid>/task/*/schedstat
 // (time on a CPU, and the number of times each thread was put on one).
 
@@ -19,6 +20,8 @@ const RUNS = Number(runsArg ?? 15);
 const IDLE_RUNS = Math.max(3, Math.round(RUNS / 3));
 const IDLE_SECONDS = Number(process.env.IDLE_SECONDS ?? 10);
 const SETTLE_MS = 4000;
+const ONLY = process.env.PERF_ONLY ? new Set(process.env.PERF_ONLY.split(",")) : null;
+const part = (name) => !ONLY || ONLY.has(name);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const read = (path) => {
@@ -209,8 +212,8 @@ async function startupOnce(program) {
   return ready.at - run.started;
 }
 
-async function idleOnce(program) {
-  const run = start(program, "idle");
+async function idleOnce(program, mode = "idle") {
+  const run = start(program, mode);
   await run.until((l) => l === "ready");
   await sleep(SETTLE_MS);
   const following = follow(run.child.pid);
@@ -255,50 +258,68 @@ async function floorCpuMsPerSecond(seconds, mode = "idle") {
 async function printed(mode) {
   const run = start(quorelApp, mode);
   await run.exited;
-  for (const s of run.seen) if (s.line !== "ready") console.log(s.line);
+  // Only the figures: not "ready" nor the program's log lines.
+  for (const s of run.seen) if (s.line !== "ready" && !/^\[\d{4}-/.test(s.line)) console.log(s.line);
 }
 
 // One unmeasured start of each fills the disk caches both depend on.
 await startupOnce(quorelApp);
 await startupOnce(bareWebview);
 
-const startQ = [];
-const startF = [];
-for (let i = 0; i < RUNS; i++) {
-  startQ.push(await startupOnce(quorelApp));
-  startF.push(await startupOnce(bareWebview));
+if (part("startup")) {
+  const startQ = [];
+  const startF = [];
+  for (let i = 0; i < RUNS; i++) {
+    startQ.push(await startupOnce(quorelApp));
+    startF.push(await startupOnce(bareWebview));
+  }
+  line(`start-up to the settings page rendered, ${RUNS} runs`, "ms", startQ, startF, "<= 1.3", 0);
 }
-line(`start-up to the settings page rendered, ${RUNS} runs`, "ms", startQ, startF, "<= 1.3", 0);
 
-const idleQ = [];
-const idleF = [];
-for (let i = 0; i < IDLE_RUNS; i++) {
-  idleQ.push(await idleOnce(quorelApp));
-  idleF.push(await idleOnce(bareWebview));
+if (part("idle")) {
+  const idleQ = [];
+  const idleF = [];
+  const slidesF = [];
+  for (let i = 0; i < IDLE_RUNS; i++) {
+    idleQ.push(await idleOnce(quorelApp));
+    idleF.push(await idleOnce(bareWebview));
+    slidesF.push(await idleOnce(bareWebview, "slides"));
+  }
+  line(`idle CPU over ${IDLE_SECONDS} s, signed out, both windows up, whole process tree, ${IDLE_RUNS} runs`, "% of a core",
+    idleQ.map((r) => r.cpuPercent), idleF.map((r) => r.cpuPercent), "Quorel < 1 %", 2);
+  line("idle wake-ups (threads put on a CPU)", "per s", idleQ.map((r) => r.wakeupsPerSecond), idleF.map((r) => r.wakeupsPerSecond), "Quorel < 20 per s");
+  line("whole-tree PSS, idle", "MB", idleQ.map((r) => r.pss), idleF.map((r) => r.pss), "<= 1.6");
+  console.log(`  Quorel's processes: ${idleQ[0].names.join(", ")}; the floor's: ${idleF[0].names.join(", ")}`);
+  console.log(`  Quorel's busiest threads: ${idleQ[0].busiest}`);
+  console.log(`  the floor's busiest threads: ${idleF[0].busiest}`);
+  // The sign-in screen changes slide every 5 s: the bare page doing the same, as cheaply as a page can.
+  const slides = (key, digits) => fmt(summary(slidesF.map((r) => r[key])), digits);
+  console.log(`the floor with a slide change every 5 s (title, picture, dot swapped at once), ${IDLE_RUNS} runs\n  CPU ${slides("cpuPercent", 2)} % of a core; wake-ups ${slides("wakeupsPerSecond", 1)} per s`);
+  console.log(`  its busiest threads: ${slidesF[0].busiest}`);
 }
-line(`idle CPU over ${IDLE_SECONDS} s, signed out, both windows up, whole process tree, ${IDLE_RUNS} runs`, "% of a core",
-  idleQ.map((r) => r.cpuPercent), idleF.map((r) => r.cpuPercent), "Quorel < 1 %", 2);
-line("idle wake-ups (threads put on a CPU)", "per s", idleQ.map((r) => r.wakeupsPerSecond), idleF.map((r) => r.wakeupsPerSecond), "Quorel < 20 per s");
-line("whole-tree PSS, idle", "MB", idleQ.map((r) => r.pss), idleF.map((r) => r.pss), "<= 1.6");
-console.log(`  Quorel's processes: ${idleQ[0].names.join(", ")}; the floor's: ${idleF[0].names.join(", ")}`);
-console.log(`  Quorel's busiest threads: ${idleQ[0].busiest}`);
-console.log(`  the floor's busiest threads: ${idleF[0].busiest}`);
 
-const RECORD = Number(process.env.RECORD_SECONDS ?? 10);
-const recQ = [];
-const recF = [];
-const recIdle = [];
-for (let i = 0; i < IDLE_RUNS; i++) {
-  recQ.push(await recordOnce(RECORD));
-  recF.push(await floorCpuMsPerSecond(RECORD, "events"));
-  recIdle.push(await floorCpuMsPerSecond(RECORD, "idle"));
+if (part("record")) {
+  const RECORD = Number(process.env.RECORD_SECONDS ?? 10);
+  const recQ = [];
+  const recF = [];
+  const recIdle = [];
+  for (let i = 0; i < IDLE_RUNS; i++) {
+    recQ.push(await recordOnce(RECORD));
+    recF.push(await floorCpuMsPerSecond(RECORD, "events"));
+    recIdle.push(await floorCpuMsPerSecond(RECORD, "idle"));
+  }
+  line(`CPU while recording ${RECORD} s from the microphone, all processes, ${IDLE_RUNS} runs (floor: the bare window receiving the same chunks)`,
+    "ms per s of audio", recQ.map((r) => r.msPerSecond), recF.map((r) => r.msPerSecond), "Quorel < 10 ms/s");
+  console.log(`  the bare window idle: ${fmt(summary(recIdle.map((r) => r.msPerSecond)), 2)} ms/s`);
+  console.log(`  ${recQ[0].chunks}`);
+  console.log(`  Quorel's busiest threads: ${recQ[0].busiest}`);
+  console.log(`  the floor's busiest threads: ${recF[0].busiest}`);
 }
-line(`CPU while recording ${RECORD} s from the microphone, all processes, ${IDLE_RUNS} runs (floor: the bare window receiving the same chunks)`,
-  "ms per s of audio", recQ.map((r) => r.msPerSecond), recF.map((r) => r.msPerSecond), "Quorel < 10 ms/s");
-console.log(`  the bare window idle: ${fmt(summary(recIdle.map((r) => r.msPerSecond)), 2)} ms/s`);
-console.log(`  ${recQ[0].chunks}`);
-console.log(`  Quorel's busiest threads: ${recQ[0].busiest}`);
-console.log(`  the floor's busiest threads: ${recF[0].busiest}`);
 
-await printed("history");
-await printed("stall");
+if (part("history")) {
+  await printed("history");
+  const floor = start(bareWebview, "history");
+  await floor.exited;
+  for (const s of floor.seen) if (s.line !== "ready") console.log(s.line);
+}
+if (part("stall")) await printed("stall");

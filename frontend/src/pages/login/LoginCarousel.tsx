@@ -1,6 +1,8 @@
 // The slides of the sign-in screen's right half; they move on every 5 s unless the pointer rests
-// on them or the window is hidden, and the dots below pick one. The dots fade with a CSS opacity
-// transition, which the compositor runs without a script frame loop or a layout per frame.
+// on them or the window is hidden, and the dots below pick one. A slide change is one update:
+// the dots change at once rather than fading, since without GPU compositing every frame of a
+// fade is painted and sent to the window again, and that more than doubled what each change
+// cost while the screen sits idle.
 import { Box, Image, Stack, Text, UnstyledButton } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { usePageVisible } from "../../hooks/usePageVisible";
@@ -32,12 +34,16 @@ export function LoginCarousel({ paused }: { paused: boolean }) {
           </Text>
         </Stack>
         <Box style={{ flex: 1, minHeight: 0, display: "flex", alignItems: "flex-start", justifyContent: "center" }}>
-          <Image src={slide.picture} alt="" fit="contain" mah="100%" maw={420} />
+          {/* Every picture stays loaded and only the current one is shown: a new picture at each
+              change would be loaded and set up again, which keeps the page drawing for about half
+              a second after the change. */}
+          {LOGIN_SLIDES.map((s, i) => (
+            <Image key={s.mode} src={s.picture} alt="" fit="contain" mah="100%" maw={420} style={i === index ? undefined : { display: "none" }} />
+          ))}
         </Box>
         <Box style={{ display: "flex", gap: 8, justifyContent: "center" }}>
           {LOGIN_SLIDES.map((s, i) => (
             <UnstyledButton key={s.mode} aria-label={`Show ${s.mode}`} aria-current={i === index} onClick={() => setIndex(i)}>
-              {/* The size changes at once (one layout per slide); only the opacity fades. */}
               <Box
                 data-testid="login-dot"
                 style={{
@@ -46,7 +52,6 @@ export function LoginCarousel({ paused }: { paused: boolean }) {
                   borderRadius: DOT_PX / 2,
                   background: "white",
                   opacity: i === index ? 1 : 0.5,
-                  transition: "opacity 250ms ease-out",
                 }}
               />
             </UnstyledButton>

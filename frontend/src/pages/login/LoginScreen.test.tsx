@@ -93,7 +93,7 @@ it("moves the slides on every 5 s while the pointer is outside them, and a dot p
   expect(slide()).toBe("Voice Typing");
 });
 
-it("moves no slide while the window is hidden, and runs no script animation for the dots", () => {
+it("moves no slide while the window is hidden, and changes slide in one update", () => {
   vi.useFakeTimers();
   const frames = vi.spyOn(window, "requestAnimationFrame");
   let state: DocumentVisibilityState = "visible";
@@ -111,8 +111,12 @@ it("moves no slide while the window is hidden, and runs no script animation for 
   setVisibility("visible");
   act(() => vi.advanceTimersByTime(5000));
   expect(slide()).toBe("Translator");
-  // The dots' change is left to the compositor.
+  // No frame loop and no transition: the new slide, its picture and its dot appear at once.
   expect(frames).not.toHaveBeenCalled();
   const current = screen.getByRole("button", { name: "Show Translator" }).querySelector<HTMLElement>("[data-testid=login-dot]")!;
-  expect(current.style.transition).toMatch(/^opacity /);
+  expect(current.style.opacity).toBe("1");
+  expect(current.style.transition).toBe("");
+  const shown = [...screen.getByTestId("split-right").querySelectorAll("img")].filter((img) => img.style.display !== "none");
+  expect(shown).toHaveLength(1);
+  expect(shown[0].getAttribute("src")).toContain("translator");
 });
