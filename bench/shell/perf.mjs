@@ -7,6 +7,8 @@
 //   get_transcriptions of 10,000 records through the bridge, and the main-loop stall of every command
 //
 //   node bench/shell/perf.mjs QUOREL_APP BARE_WEBVIEW [RUNS]
+//   FIGURES=startup node bench/shell/perf.mjs …   (the start-up figure alone, to iterate faster)
+//   FIGURES=timeline node bench/shell/perf.mjs …  (the settings page's milestones from spawn, RUNS runs)
 // Run inside scripts/with-desktop. CPU and wake-ups are read from /proc/<pid>/task/*/schedstat
 // (time on a CPU, and the number of times each thread was put on one).
 
@@ -257,6 +259,37 @@ async function printed(mode) {
   for (const s of run.seen) if (s.line !== "ready") console.log(s.line);
 }
 
+// The page's milestones from spawn: its time origin is an epoch time, so is the spawn's.
+async function timelineOnce() {
+  const spawnedAt = Date.now();
+  const run = start(quorelApp, "timeline");
+  await run.exited;
+  const rows = new Map();
+  let origin = 0;
+  for (const { line } of run.seen) {
+    const m = line.match(/^(origin|timeline) (.+) ([\d.]+)$/);
+    if (!m) continue;
+    if (m[1] === "origin") origin = Number(m[3]) - spawnedAt;
+    else rows.set(m[2], Number(m[3]));
+  }
+  return { origin, rows };
+}
+
+if (process.env.FIGURES === "timeline") {
+  await timelineOnce();
+  const runs = [];
+  for (let i = 0; i < RUNS; i++) runs.push(await timelineOnce());
+  console.log(`the settings page's milestones, ms from spawn (median of ${RUNS} runs; min-max)`);
+  const medianOf = (v) => summary(v);
+  const o = medianOf(runs.map((r) => r.origin));
+  console.log(`  navigation start ${o.median.toFixed(0)} (${o.min.toFixed(0)}-${o.max.toFixed(0)})`);
+  for (const name of runs[0].rows.keys()) {
+    const s = medianOf(runs.map((r) => r.origin + (r.rows.get(name) ?? NaN)));
+    console.log(`  ${name} ${s.median.toFixed(0)} (${s.min.toFixed(0)}-${s.max.toFixed(0)})`);
+  }
+  process.exit(0);
+}
+
 // One unmeasured start of each fills the disk caches both depend on.
 await startupOnce(quorelApp);
 await startupOnce(bareWebview);
@@ -268,6 +301,7 @@ for (let i = 0; i < RUNS; i++) {
   startF.push(await startupOnce(bareWebview));
 }
 line(`start-up to the settings page rendered, ${RUNS} runs`, "ms", startQ, startF, "<= 1.3", 0);
+if (process.env.FIGURES === "startup") process.exit(0);
 
 const idleQ = [];
 const idleF = [];

@@ -3,7 +3,10 @@ import { useState } from "react";
 import { afterEach, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge } from "../platform/fakeBridge";
 import { renderWithApp } from "../test/renderWithApp";
+import { reportRenderError } from "../services/telemetry/errorReportsLoader";
 import { AppErrorBoundary } from "./AppErrorBoundary";
+
+vi.mock("../services/telemetry/errorReportsLoader", () => ({ reportRenderError: vi.fn() }));
 
 afterEach(() => {
   removeFakeBridge();
@@ -27,6 +30,9 @@ it("shows the crash screen for a rendering failure, reveals the details and rend
     </AppErrorBoundary>,
   );
   expect(screen.getByText("Something went wrong")).toBeTruthy();
+  const [reported, componentStack] = vi.mocked(reportRenderError).mock.calls[0];
+  expect((reported as Error).message).toBe("sign-in exploded");
+  expect(componentStack).toContain("SignInScreen");
   expect(screen.getByRole("button", { name: /Reload App/ })).toBeTruthy();
   fireEvent.click(screen.getByRole("button", { name: /Show error details/ }));
   expect(screen.getByText(/sign-in exploded/)).toBeTruthy();

@@ -7,12 +7,13 @@ import { useAppServices } from "./appServices";
 import { useAppSelector } from "./hooks";
 import { LoadingScreen } from "./LoadingScreen";
 import { chooseScreen } from "./screenChoice";
+import { loadLoginScreen, loadRoutedApp } from "./screenModules";
 import { useStartSequence } from "./useStartSequence";
 
 // The routed application (router, main layout) is its own download, fetched when it first shows.
-const RoutedApp = lazy(() => import("./RoutedApp"));
+const RoutedApp = lazy(loadRoutedApp);
 const OverlayView = lazy(() => import("../pages/overlay/OverlayView"));
-const LoginScreen = lazy(() => import("../pages/login/LoginScreen"));
+const LoginScreen = lazy(loadLoginScreen);
 const OnboardingFlow = lazy(() => import("../pages/onboarding/OnboardingFlow"));
 const TalveraOnboarding = lazy(() => import("../pages/featureOnboarding/TalveraOnboarding"));
 const TranslatorOnboarding = lazy(() => import("../pages/featureOnboarding/TranslatorOnboarding"));
