@@ -24,6 +24,7 @@ import { initAnalytics } from "./services/telemetry/analytics";
 import { holdEarlyErrors, startErrorReports } from "./services/telemetry/errorReportsLoader";
 import { appStore } from "./state/store";
 import { requestAppVersion } from "./utils/appVersion";
+import { afterPageLoad } from "./utils/afterPageLoad";
 import { forwardConsole } from "./utils/forwardConsole";
 
 // Start-up milestones for the benchmarks (bench/shell): every module of the first screen has run.
@@ -47,19 +48,10 @@ function startLaterScripts(): void {
   void initAnalytics();
 }
 
-// Started in a task after the load event rather than in it, so that the page counts as loaded
-// without waiting for them.
 function LaterScriptsAfterFirstScreen() {
   useEffect(() => {
     performance.mark("quorel:first-commit");
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const afterLoad = () => (timer = setTimeout(startLaterScripts, 0));
-    if (document.readyState === "complete") afterLoad();
-    else window.addEventListener("load", afterLoad, { once: true });
-    return () => {
-      window.removeEventListener("load", afterLoad);
-      clearTimeout(timer);
-    };
+    return afterPageLoad(startLaterScripts);
   }, []);
   return null;
 }

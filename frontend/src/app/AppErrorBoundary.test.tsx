@@ -20,7 +20,7 @@ function SignInScreen() {
   return <p>signed-in screen {n}</p>;
 }
 
-it("shows the crash screen for a rendering failure, reveals the details and renders again on Try Again", () => {
+it("shows the crash screen for a rendering failure, reveals the details and renders again on Try Again", async () => {
   installFakeBridge().answer("plugin:os|platform", "linux").answer("plugin:window|is_fullscreen", false);
   vi.spyOn(console, "error").mockImplementation(() => {});
   failing = true;
@@ -29,7 +29,7 @@ it("shows the crash screen for a rendering failure, reveals the details and rend
       <SignInScreen />
     </AppErrorBoundary>,
   );
-  expect(screen.getByText("Something went wrong")).toBeTruthy();
+  expect(await screen.findByText("Something went wrong")).toBeTruthy();
   const [reported, componentStack] = vi.mocked(reportRenderError).mock.calls[0];
   expect((reported as Error).message).toBe("sign-in exploded");
   expect(componentStack).toContain("SignInScreen");

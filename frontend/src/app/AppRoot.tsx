@@ -1,17 +1,18 @@
 // The one root component: the overlay window gets the dictation overlay only; every other window
 // runs the start sequence and shows loading, sign-in, onboarding or the routed application.
-import { ModalsProvider } from "@mantine/modals";
 import { lazy, Suspense, type ReactNode } from "react";
 import { windowLabel } from "../platform/bridge";
 import { useAppServices } from "./appServices";
 import { useAppSelector } from "./hooks";
 import { LoadingScreen } from "./LoadingScreen";
 import { chooseScreen } from "./screenChoice";
-import { loadLoginScreen, loadRoutedApp } from "./screenModules";
+import { loadLoginScreen, loadModalsProvider, loadRoutedApp } from "./screenModules";
 import { useStartSequence } from "./useStartSequence";
 
 // The routed application (router, main layout) is its own download, fetched when it first shows.
 const RoutedApp = lazy(loadRoutedApp);
+// The routed application's dialogs: fetched with it.
+const ModalsProvider = lazy(loadModalsProvider);
 const OverlayView = lazy(() => import("../pages/overlay/OverlayView"));
 const LoginScreen = lazy(loadLoginScreen);
 const OnboardingFlow = lazy(() => import("../pages/onboarding/OnboardingFlow"));
@@ -58,10 +59,10 @@ export function AppRoot() {
     case "voiceTypingOnboarding":
       return show(<VoiceTypingOnboarding />);
     case "app":
-      return (
+      return show(
         <ModalsProvider modalProps={{ styles: { content: { background: "white" }, header: { background: "white" } } }}>
           <RoutedProviders>{show(<RoutedApp />)}</RoutedProviders>
-        </ModalsProvider>
+        </ModalsProvider>,
       );
   }
 }
