@@ -286,9 +286,19 @@ void run_record(WebKitWebView* view)
     });
 }
 
-// The page's milestones, from its time origin (navigation start), in milliseconds.
+// The page's milestones, from its time origin (navigation start), in milliseconds; "next screen"
+// is when the loading screen made way for the screen the start sequence chose (signed out: the
+// sign-in screen).
 constexpr char const* TIMELINE = R"JS(
   const rows = [["origin", performance.timeOrigin], ["rendered", performance.now()]];
+  const loading = () => document.querySelector('[data-testid="loading-screen"]') !== null;
+  await new Promise((resolve) => {
+    if (!loading()) return resolve();
+    const observer = new MutationObserver(() => { if (!loading()) { observer.disconnect(); resolve(); } });
+    observer.observe(document, { childList: true, subtree: true });
+    setTimeout(() => { observer.disconnect(); resolve(); }, 10000);
+  });
+  rows.push(["next screen", performance.now()]);
   const nav = performance.getEntriesByType("navigation")[0];
   if (nav) for (const k of ["responseEnd", "domInteractive", "domContentLoadedEventEnd", "loadEventStart", "loadEventEnd"]) rows.push([k, nav[k]]);
   const kinds = new Map();
