@@ -13,7 +13,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AppProviders } from "./app/AppProviders";
 import { AppRoot } from "./app/AppRoot";
-import { preloadNextScreens } from "./app/screenModules";
+import { preloadNextScreens, whenNextScreenShown } from "./app/screenModules";
 import { startTranslations } from "./app/translations";
 import { completeRegistry } from "./app/appServices";
 import { appServices } from "./app/services";
@@ -37,10 +37,12 @@ dayjs.extend(isYesterday);
 // The overlay may start after the organization was announced; it asks, this window answers.
 if (windowLabel() !== null && windowLabel() !== OVERLAY_LABEL) void answerOrganizationRequests(appStore).catch(() => {});
 
-// The translations, the analytics and error-report clients and the screens after the loading
-// screen are large scripts of their own: they are fetched once the first screen is in the
-// document and the page has loaded, so that parsing them holds up neither (what is raised before
-// then waits for them).
+// The analytics and error-report clients and the code of the other screens are large scripts of
+// their own: they are fetched once the page has loaded and the screen after the loading screen is
+// up, so that parsing them holds up neither screen (what is raised before then waits for them).
+// The next screen fetches its own code (and the translations, if it shows texts) when it is chosen.
+const NEXT_SCREEN_LIMIT_MS = 3000;
+
 function startLaterScripts(): void {
   preloadNextScreens();
   startTranslations().catch((error: unknown) => console.error("[I18N] The translations did not load:", error));
@@ -51,7 +53,12 @@ function startLaterScripts(): void {
 function LaterScriptsAfterFirstScreen() {
   useEffect(() => {
     performance.mark("quorel:first-commit");
-    return afterPageLoad(startLaterScripts);
+    let live = true;
+    const stop = afterPageLoad(() => void whenNextScreenShown(NEXT_SCREEN_LIMIT_MS).then(() => live && startLaterScripts()));
+    return () => {
+      live = false;
+      stop();
+    };
   }, []);
   return null;
 }

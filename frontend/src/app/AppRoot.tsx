@@ -1,12 +1,12 @@
 // The one root component: the overlay window gets the dictation overlay only; every other window
 // runs the start sequence and shows loading, sign-in, onboarding or the routed application.
-import { lazy, Suspense, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, type ReactNode } from "react";
 import { windowLabel } from "../platform/bridge";
 import { useAppServices } from "./appServices";
 import { useAppSelector } from "./hooks";
 import { LoadingScreen } from "./LoadingScreen";
 import { chooseScreen } from "./screenChoice";
-import { loadLoginScreen, loadModalsProvider, loadRoutedApp } from "./screenModules";
+import { loadLoginScreen, loadModalsProvider, loadRoutedApp, markNextScreenShown } from "./screenModules";
 import { useStartSequence } from "./useStartSequence";
 
 // The routed application (router, main layout) is its own download, fetched when it first shows.
@@ -21,6 +21,12 @@ const TranslatorOnboarding = lazy(() => import("../pages/featureOnboarding/Trans
 const VoiceTypingOnboarding = lazy(() => import("../pages/featureOnboarding/VoiceTypingOnboarding"));
 
 const PassThrough = ({ children }: { children: ReactNode }) => children;
+
+// Commits with the screen it stands beside, once that screen's code is in.
+function ScreenShown() {
+  useEffect(markNextScreenShown, []);
+  return null;
+}
 
 export function AppRoot() {
   const label = windowLabel();
@@ -40,7 +46,12 @@ export function AppRoot() {
     isVoiceTypingOnboarding: user.isVoiceTypingOnboarding,
   });
 
-  const show = (element: ReactNode) => <Suspense fallback={screen === "overlay" ? null : <LoadingScreen />}>{element}</Suspense>;
+  const show = (element: ReactNode) => (
+    <Suspense fallback={screen === "overlay" ? null : <LoadingScreen />}>
+      {element}
+      <ScreenShown />
+    </Suspense>
+  );
   const RoutedProviders = services.RoutedProviders ?? PassThrough;
 
   switch (screen) {

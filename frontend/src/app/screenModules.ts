@@ -1,6 +1,6 @@
-// The code of the screens that follow the loading screen, each its own download. The page fetches
-// them once it has loaded (whichever the start sequence picks then shows without a wait for its
-// code), and the root loads each again through the same call when it shows.
+// The code of the screens that follow the loading screen, each its own download: the root fetches
+// the one the start sequence picks when it picks it, and the rest are fetched once that screen is
+// up (so that a later change of screen does not wait for its code), through the same calls.
 import { loadFullControls } from "../components/titleBar/useFullControls";
 import { startTranslations } from "./translations";
 
@@ -12,7 +12,20 @@ export const loadCrashScreen = () => import("./CrashScreen").then((screen) => ({
 // The sign-in screen shows its texts at once: it waits for them with its code.
 export const loadLoginScreen = () => Promise.all([import("../pages/login/LoginScreen"), startTranslations()]).then(([screen]) => screen);
 
-/** Starts fetching the screens most likely to follow the loading screen. */
+let nextScreenUp: () => void = () => {};
+const nextScreen = new Promise<void>((resolve) => (nextScreenUp = resolve));
+
+/** Called once the screen after the loading screen is up. */
+export function markNextScreenShown(): void {
+  nextScreenUp();
+}
+
+/** Settles once the screen after the loading screen is up, or after `limitMs` at the latest. */
+export function whenNextScreenShown(limitMs: number): Promise<void> {
+  return Promise.race([nextScreen, new Promise<void>((resolve) => setTimeout(resolve, limitMs))]);
+}
+
+/** Starts fetching the screens that may follow. */
 export function preloadNextScreens(): void {
   for (const load of [loadLoginScreen, loadModalsProvider, loadRoutedProviders, loadRoutedApp, loadCrashScreen]) load().catch((error: unknown) => console.error("[STARTUP] A screen's code did not load:", error));
 }
