@@ -6,13 +6,13 @@ import { useAppServices } from "./appServices";
 import { useAppSelector } from "./hooks";
 import { LoadingScreen } from "./LoadingScreen";
 import { chooseScreen } from "./screenChoice";
-import { loadLoginScreen, loadModalsProvider, loadRoutedApp, markNextScreenShown } from "./screenModules";
+import { loadLoginScreen, loadMainScreen, loadRoutedApp, markNextScreenShown } from "./screenModules";
 import { useStartSequence } from "./useStartSequence";
 
 // The routed application (router, main layout) is its own download, fetched when it first shows.
 const RoutedApp = lazy(loadRoutedApp);
-// The routed application's dialogs: fetched with it.
-const ModalsProvider = lazy(loadModalsProvider);
+// The routed application's dialogs; waits for the rest of the main screen's code with it.
+const ModalsProvider = lazy(loadMainScreen);
 const OverlayView = lazy(() => import("../pages/overlay/OverlayView"));
 const LoginScreen = lazy(loadLoginScreen);
 const OnboardingFlow = lazy(() => import("../pages/onboarding/OnboardingFlow"));

@@ -7,7 +7,10 @@ import { startTranslations } from "./translations";
 // The main layout shows the title bar's full form: its controls come with it.
 export const loadRoutedApp = () => Promise.all([import("./RoutedApp"), loadFullControls()]).then(([app]) => app);
 export const loadRoutedProviders = () => import("./RoutedProviders");
-export const loadModalsProvider = () => import("@mantine/modals").then((modals) => ({ default: modals.ModalsProvider }));
+const loadModalsProvider = () => import("@mantine/modals").then((modals) => ({ default: modals.ModalsProvider }));
+// The main screen nests the dialogs provider, the routed application's providers and the routed
+// application: their code is fetched together rather than one after the other as each shows.
+export const loadMainScreen = () => Promise.all([loadModalsProvider(), loadRoutedProviders(), loadRoutedApp()]).then(([modals]) => modals);
 export const loadCrashScreen = () => import("./CrashScreen").then((screen) => ({ default: screen.CrashScreen }));
 // The sign-in screen shows its texts at once: it waits for them with its code.
 export const loadLoginScreen = () => Promise.all([import("../pages/login/LoginScreen"), startTranslations()]).then(([screen]) => screen);
@@ -27,5 +30,5 @@ export function whenNextScreenShown(limitMs: number): Promise<void> {
 
 /** Starts fetching the screens that may follow. */
 export function preloadNextScreens(): void {
-  for (const load of [loadLoginScreen, loadModalsProvider, loadRoutedProviders, loadRoutedApp, loadCrashScreen]) load().catch((error: unknown) => console.error("[STARTUP] A screen's code did not load:", error));
+  for (const load of [loadLoginScreen, loadMainScreen, loadCrashScreen]) load().catch((error: unknown) => console.error("[STARTUP] A screen's code did not load:", error));
 }
