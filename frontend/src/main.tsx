@@ -1,7 +1,7 @@
 // Page start-up, in this order: the application version is asked for, uncaught errors are held
 // for the error-report client, console forwarding is set up, the date library gets its
-// extensions, then the first screen renders at once. The translations, the error-report client
-// and analytics load after it, once the page has loaded.
+// extensions, then the first screen renders at once. The error-report and analytics clients, the
+// translations and the other screens' code load after it (see startLaterScripts).
 import "@mantine/core/styles.css";
 import "@mantine/notifications/styles.css";
 import "./styles/fonts.css";
