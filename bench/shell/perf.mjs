@@ -9,6 +9,7 @@
 //
 //   node bench/shell/perf.mjs QUOREL_APP BARE_WEBVIEW [RUNS]
 // PERF_ONLY=idle,history (a comma list of startup, idle, record, history, stall) runs only those.
+//   FIGURES=timeline node bench/shell/perf.mjs …  (the settings page's milestones from spawn, RUNS runs)
 // Run inside scripts/with-desktop. CPU and wake-ups are read from /proc/<pid>/task/*/schedstat
 // (time on a CPU, and the number of times each thread was put on one).
 
@@ -260,6 +261,37 @@ async function printed(mode) {
   await run.exited;
   // Only the figures: not "ready" nor the program's log lines.
   for (const s of run.seen) if (s.line !== "ready" && !/^\[\d{4}-/.test(s.line)) console.log(s.line);
+}
+
+// The page's milestones from spawn: its time origin is an epoch time, so is the spawn's.
+async function timelineOnce() {
+  const spawnedAt = Date.now();
+  const run = start(quorelApp, "timeline");
+  await run.exited;
+  const rows = new Map();
+  let origin = 0;
+  for (const { line } of run.seen) {
+    const m = line.match(/^(origin|timeline) (.+) ([\d.]+)$/);
+    if (!m) continue;
+    if (m[1] === "origin") origin = Number(m[3]) - spawnedAt;
+    else rows.set(m[2], Number(m[3]));
+  }
+  return { origin, rows };
+}
+
+if (process.env.FIGURES === "timeline") {
+  await timelineOnce();
+  const runs = [];
+  for (let i = 0; i < RUNS; i++) runs.push(await timelineOnce());
+  console.log(`the settings page's milestones, ms from spawn (median of ${RUNS} runs; min-max)`);
+  const medianOf = (v) => summary(v);
+  const o = medianOf(runs.map((r) => r.origin));
+  console.log(`  navigation start ${o.median.toFixed(0)} (${o.min.toFixed(0)}-${o.max.toFixed(0)})`);
+  for (const name of runs[0].rows.keys()) {
+    const s = medianOf(runs.map((r) => r.origin + (r.rows.get(name) ?? NaN)));
+    console.log(`  ${name} ${s.median.toFixed(0)} (${s.min.toFixed(0)}-${s.max.toFixed(0)})`);
+  }
+  process.exit(0);
 }
 
 // One unmeasured start of each fills the disk caches both depend on.

@@ -11,7 +11,12 @@ namespace {
 
 constexpr char const* RENDERED = R"JS(
   return await new Promise((resolve) => {
-    const rendered = () => { const root = document.getElementById("root"); return !!root && root.childElementCount > 0; };
+    const rendered = () => {
+      const root = document.getElementById("root");
+      if (!root || root.childElementCount === 0) return false;
+      performance.mark("bench:rendered");
+      return true;
+    };
     if (rendered()) return resolve(true);
     const observer = new MutationObserver(() => { if (rendered()) { observer.disconnect(); resolve(true); } });
     observer.observe(document, { childList: true, subtree: true });

@@ -3,6 +3,9 @@
 // watches and calls through the real bridge, as the page does; QUOREL_BENCH picks what it does:
 //
 //   startup   prints "ready" once the settings page has rendered, then exits
+//   timeline  as startup, then prints the page's own milestones (navigation, scripts, styles,
+//             fonts, the page's performance marks) as "timeline NAME MS" from the page's time
+//             origin, and that origin as "origin EPOCH_MS"
 //   idle      prints "ready", then stays up until killed (bench/shell/perf.mjs measures it)
 //   history   seeds 10,000 dictation records, then times get_transcriptions through the bridge
 //             (as the page sees it), the main loop's longest stall meanwhile, and the native
@@ -288,6 +291,52 @@ void run_record(WebKitWebView* view)
     });
 }
 
+// The page's milestones, from its time origin (navigation start), in milliseconds; "next screen"
+// is when the loading screen made way for the screen the start sequence chose (signed out: the
+// sign-in screen).
+constexpr char const* TIMELINE = R"JS(
+  const rows = [["origin", performance.timeOrigin], ["rendered", performance.now()]];
+  const loading = () => document.querySelector('[data-testid="loading-screen"]') !== null;
+  await new Promise((resolve) => {
+    if (!loading()) return resolve();
+    const observer = new MutationObserver(() => { if (!loading()) { observer.disconnect(); resolve(); } });
+    observer.observe(document, { childList: true, subtree: true });
+    setTimeout(() => { observer.disconnect(); resolve(); }, 10000);
+  });
+  rows.push(["next screen", performance.now()]);
+  const nav = performance.getEntriesByType("navigation")[0];
+  if (nav) for (const k of ["responseEnd", "domInteractive", "domContentLoadedEventEnd", "loadEventStart", "loadEventEnd"]) rows.push([k, nav[k]]);
+  const kinds = new Map();
+  for (const r of performance.getEntriesByType("resource")) {
+    const kind = r.name.endsWith(".js") ? "script" : r.name.endsWith(".css") ? "style" : r.name.match(/\.(otf|ttf|woff2?)$/) ? "font" : "other";
+    const k = kinds.get(kind) ?? { n: 0, first: Infinity, last: 0, bytes: 0 };
+    k.n++; k.first = Math.min(k.first, r.startTime); k.last = Math.max(k.last, r.responseEnd); k.bytes += r.decodedBodySize || 0;
+    kinds.set(kind, k);
+  }
+  for (const [kind, k] of kinds) { rows.push([`${kind}s(${k.n},${Math.round(k.bytes / 1024)}kB) first`, k.first]); rows.push([`${kind}s last`, k.last]); }
+  for (const e of performance.getEntriesByType("paint")) rows.push([e.name, e.startTime]);
+  for (const e of performance.getEntriesByType("mark")) rows.push([e.name, e.startTime]);
+  return rows;
+)JS";
+
+void run_timeline(WebKitWebView* view)
+{
+    bench::run_in_page(view, TIMELINE, [](std::string result) {
+        auto rows = nlohmann::json::parse(result, nullptr, false);
+        if (!rows.is_array()) {
+            say("timeline: the page gave no milestones: " + result);
+            _exit(1);
+        }
+        for (auto const& row : rows) {
+            char line[256];
+            std::snprintf(line, sizeof line, row[0] == "origin" ? "origin %s %.1f" : "timeline %s %.1f",
+                row[0].get<std::string>().c_str(), row[1].get<double>());
+            say(line);
+        }
+        _exit(0);
+    });
+}
+
 void probe(shell::AppHandle& app)
 {
     auto* window = GTK_WIDGET(app.native_window("settings"));
@@ -310,6 +359,8 @@ void probe(shell::AppHandle& app)
                 run_record(static_cast<WebKitWebView*>(data));
                 return G_SOURCE_REMOVE;
             }, view);
+        else if (what == "timeline")
+            run_timeline(view);
     });
 }
 

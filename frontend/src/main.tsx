@@ -1,6 +1,7 @@
-// Page start-up, in this order: the application version is asked for, the error-report client
-// and console forwarding are set up, the date library gets its extensions, then the interface
-// renders; analytics loads once the first screen is in the document.
+// Page start-up, in this order: the application version is asked for, uncaught errors are held
+// for the error-report client, console forwarding is set up, the date library gets its
+// extensions, then the first screen renders at once. The error-report and analytics clients, the
+// translations and the other screens' code load after it (see startLaterScripts).
 import "@mantine/core/styles.css";
 import "@mantine/notifications/styles.css";
 import "./styles/fonts.css";
@@ -8,43 +9,70 @@ import dayjs from "dayjs";
 import isToday from "dayjs/plugin/isToday";
 import isYesterday from "dayjs/plugin/isYesterday";
 import { StrictMode, useEffect } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AppProviders } from "./app/AppProviders";
 import { AppRoot } from "./app/AppRoot";
-import { initI18n } from "./app/i18n";
+import { preloadNextScreens, whenNextScreenShown } from "./app/screenModules";
+import { startTranslations } from "./app/translations";
 import { completeRegistry } from "./app/appServices";
 import { appServices } from "./app/services";
 import { OVERLAY_LABEL } from "./app/screenChoice";
 import { windowLabel } from "./platform/bridge";
 import { answerOrganizationRequests } from "./services/dictation/organizationSync";
 import { initAnalytics } from "./services/telemetry/analytics";
-import { initErrorReports } from "./services/telemetry/errorReports";
+import { holdEarlyErrors, startErrorReports } from "./services/telemetry/errorReportsLoader";
 import { appStore } from "./state/store";
 import { requestAppVersion } from "./utils/appVersion";
+import { afterPageLoad } from "./utils/afterPageLoad";
 import { forwardConsole } from "./utils/forwardConsole";
 
+// Start-up milestones for the benchmarks (bench/shell): every module of the first screen has run.
+performance.mark("quorel:modules");
 void requestAppVersion();
-initErrorReports();
+holdEarlyErrors();
 forwardConsole();
 dayjs.extend(isToday);
 dayjs.extend(isYesterday);
-void initI18n();
 // The overlay may start after the organization was announced; it asks, this window answers.
 if (windowLabel() !== null && windowLabel() !== OVERLAY_LABEL) void answerOrganizationRequests(appStore).catch(() => {});
 
-// The analytics client is a large script of its own: it is fetched once the first screen is in
-// the document, so that parsing it does not hold that screen up (events raised before then wait
-// for it).
-function AnalyticsAfterFirstScreen() {
-  useEffect(() => void initAnalytics(), []);
+// The analytics and error-report clients and the code of the other screens are large scripts of
+// their own: they are fetched once the page has loaded and the screen after the loading screen is
+// up, so that parsing them holds up neither screen (what is raised before then waits for them).
+// The next screen fetches its own code (and the translations, if it shows texts) when it is chosen.
+const NEXT_SCREEN_LIMIT_MS = 3000;
+
+function startLaterScripts(): void {
+  preloadNextScreens();
+  startTranslations().catch((error: unknown) => console.error("[I18N] The translations did not load:", error));
+  startErrorReports().catch((error: unknown) => console.error("[ErrorReports] The error-report client did not load:", error));
+  void initAnalytics();
+}
+
+function LaterScriptsAfterFirstScreen() {
+  useEffect(() => {
+    performance.mark("quorel:first-commit");
+    let live = true;
+    const stop = afterPageLoad(() => void whenNextScreenShown(NEXT_SCREEN_LIMIT_MS).then(() => live && startLaterScripts()));
+    return () => {
+      live = false;
+      stop();
+    };
+  }, []);
   return null;
 }
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <AppProviders store={appStore} services={completeRegistry(appServices)}>
-      <AppRoot />
-    </AppProviders>
-    <AnalyticsAfterFirstScreen />
-  </StrictMode>,
+// Rendered at once rather than in a task of its own: that task would wait behind the page's
+// load events and other tasks before the first screen appears.
+const root = createRoot(document.getElementById("root")!);
+flushSync(() =>
+  root.render(
+    <StrictMode>
+      <AppProviders store={appStore} services={completeRegistry(appServices)}>
+        <AppRoot />
+      </AppProviders>
+      <LaterScriptsAfterFirstScreen />
+    </StrictMode>,
+  ),
 );

@@ -3,7 +3,10 @@ import { useState } from "react";
 import { afterEach, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge } from "../platform/fakeBridge";
 import { renderWithApp } from "../test/renderWithApp";
+import { reportRenderError } from "../services/telemetry/errorReportsLoader";
 import { AppErrorBoundary } from "./AppErrorBoundary";
+
+vi.mock("../services/telemetry/errorReportsLoader", () => ({ reportRenderError: vi.fn() }));
 
 afterEach(() => {
   removeFakeBridge();
@@ -17,7 +20,7 @@ function SignInScreen() {
   return <p>signed-in screen {n}</p>;
 }
 
-it("shows the crash screen for a rendering failure, reveals the details and renders again on Try Again", () => {
+it("shows the crash screen for a rendering failure, reveals the details and renders again on Try Again", async () => {
   installFakeBridge().answer("plugin:os|platform", "linux").answer("plugin:window|is_fullscreen", false);
   vi.spyOn(console, "error").mockImplementation(() => {});
   failing = true;
@@ -26,7 +29,10 @@ it("shows the crash screen for a rendering failure, reveals the details and rend
       <SignInScreen />
     </AppErrorBoundary>,
   );
-  expect(screen.getByText("Something went wrong")).toBeTruthy();
+  expect(await screen.findByText("Something went wrong")).toBeTruthy();
+  const [reported, componentStack] = vi.mocked(reportRenderError).mock.calls[0];
+  expect((reported as Error).message).toBe("sign-in exploded");
+  expect(componentStack).toContain("SignInScreen");
   expect(screen.getByRole("button", { name: /Reload App/ })).toBeTruthy();
   fireEvent.click(screen.getByRole("button", { name: /Show error details/ }));
   expect(screen.getByText(/sign-in exploded/)).toBeTruthy();

@@ -10,6 +10,8 @@ import { AppRoot } from "./AppRoot";
 import { chooseScreen, type ScreenInputs } from "./screenChoice";
 
 vi.mock("../services/telemetry/analytics", async (original) => ({ ...(await original<object>()), trackEvent: vi.fn() }));
+// No translation files are served to unit tests: the screens show their built-in texts.
+vi.mock("./translations", () => ({ startTranslations: async () => undefined }));
 
 const base: ScreenInputs = {
   label: "settings",

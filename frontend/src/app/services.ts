@@ -1,40 +1,42 @@
 // The implementations features register for the root and the main layout (see AppServices).
+// Operations a user starts load their feature's code when first called, so the first screen does
+// not wait for it; those of the start sequence and the hooks are needed at once.
 import { skipToken } from "@reduxjs/toolkit/query";
 import type { ReactNode } from "react";
-import { createElement } from "react";
-import { DeviceMonitorProvider, useActiveDeviceLabel } from "../components/devices/DeviceMonitorProvider";
-import { RecordingProvider } from "../components/recording/RecordingProvider";
+import { createElement, lazy, Suspense } from "react";
+import { useActiveDeviceLabel } from "../components/devices/DeviceMonitorProvider";
 import { useIsLiveRecording } from "../services/recording/RecordingContext";
 import { useListProjectsQuery } from "../services/api/globalApi";
-import { createDeepLinkHandler } from "../services/auth/deepLinks";
-import { logout } from "../services/auth/logout";
-import { startOAuthLogin } from "../services/auth/oauthFlow";
 import { fetchUserInfo, switchOrganization } from "../services/auth/session";
 import { initAutostart } from "../services/settings/autostart";
 import { getFromUserStore, saveToUserStore } from "../services/settings/stores";
 import { checkForUpdates } from "../services/updates/checkForUpdates";
 import { appStore } from "../state/store";
 import type { AppServices } from "./appServices";
+import { LoadingScreen } from "./LoadingScreen";
 import { useMainLayoutHooks } from "./mainLayoutHooks";
+import { loadRoutedProviders } from "./screenModules";
 
 function useProjects(organizationId: string | null) {
   return useListProjectsQuery(organizationId ? { organization_id: organizationId } : skipToken).data?.projects;
 }
 
-// The live session sits inside device monitoring and around the router.
+// The live session sits inside device monitoring and around the router; it shows the loading
+// screen while its code arrives (the routed application shows it while loading too).
+const LazyRoutedProviders = lazy(loadRoutedProviders);
 function RoutedProviders({ children }: { children: ReactNode }) {
-  return createElement(DeviceMonitorProvider, null, createElement(RecordingProvider, null, children));
+  return createElement(Suspense, { fallback: createElement(LoadingScreen) }, createElement(LazyRoutedProviders, null, children));
 }
 
 export const appServices: AppServices = {
-  handleDeepLink: createDeepLinkHandler(appStore),
+  handleDeepLink: async (url) => (await import("../services/auth/deepLinks")).createDeepLinkHandler(appStore)(url),
   checkForUpdates,
   initAutostart,
   fetchUserInfo: () => fetchUserInfo(appStore),
   getFromUserStore,
   saveToUserStore,
-  startOAuthLogin,
-  logout: () => logout(appStore),
+  startOAuthLogin: async () => (await import("../services/auth/oauthFlow")).startOAuthLogin(),
+  logout: async () => (await import("../services/auth/logout")).logout(appStore),
   switchOrganization: (membership) => switchOrganization(appStore, membership),
   useProjects,
   useMainLayoutHooks,

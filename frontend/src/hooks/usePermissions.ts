@@ -5,7 +5,7 @@ import { showPrompt } from "../components/prompt";
 import { invoke } from "../platform/bridge";
 import { IpcCommand, invokeCommand } from "../platform/ipc";
 import { relaunch } from "../platform/process";
-import { reportException } from "../services/telemetry/errorReports";
+import { reportException } from "../services/telemetry/errorReportsLoader";
 import { isMacOS } from "../utils/platformName";
 
 export const PERMISSION_POLL_MS = 1000;

@@ -1,12 +1,16 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppServices } from "../app/appServices";
 import { installFakeBridge, removeFakeBridge } from "../platform/fakeBridge";
 import { trackEvent } from "../services/telemetry/analytics";
 import { fakeViewport, membership, renderWithApp, userInfo } from "../test/renderWithApp";
+import { loadFullControls } from "../components/titleBar/useFullControls";
 import { MainLayout } from "./MainLayout";
+
+// The application loads the title bar's full controls with the main layout's code.
+beforeAll(loadFullControls);
 
 vi.mock("../services/telemetry/analytics", async (original) => ({ ...(await original<object>()), trackEvent: vi.fn() }));
 

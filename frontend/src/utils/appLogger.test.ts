@@ -1,8 +1,8 @@
 import { afterEach, expect, it, vi } from "vitest";
 import { appLogger } from "./appLogger";
-import { reportException } from "../services/telemetry/errorReports";
+import { reportException } from "../services/telemetry/errorReportsLoader";
 
-vi.mock("../services/telemetry/errorReports", () => ({ reportException: vi.fn() }));
+vi.mock("../services/telemetry/errorReportsLoader", () => ({ reportException: vi.fn() }));
 
 afterEach(() => vi.restoreAllMocks());
 

@@ -1,6 +1,6 @@
 // The front end's levelled logger: "[LEVEL] message" on the console (and so in the native log);
 // the error level also files an error report.
-import { reportException } from "../services/telemetry/errorReports";
+import { reportException } from "../services/telemetry/errorReportsLoader";
 
 type Level = "debug" | "info" | "warn" | "error";
 

@@ -1,8 +1,12 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../platform/fakeBridge";
 import { renderWithApp } from "../../test/renderWithApp";
 import { TitleBar, type TitleBarProps } from "./TitleBar";
+import { loadFullControls } from "./useFullControls";
+
+// The application loads the full form's controls with the main layout's code.
+beforeAll(loadFullControls);
 
 let fake: FakeBridge;
 beforeEach(() => {

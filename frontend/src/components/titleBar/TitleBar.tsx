@@ -6,13 +6,9 @@ import { useAppSelector } from "../../app/hooks";
 import { useWindowFullscreen } from "../../hooks/useWindowFullscreen";
 import { useIsMacOS } from "../../utils/platformName";
 import { palette } from "../../utils/palette";
-import { FeedbackButton } from "../feedback/FeedbackButton";
 import { Wordmark } from "../Wordmark";
-import { AccountMenu } from "./AccountMenu";
-import { ActiveDeviceLabel } from "./ActiveDeviceLabel";
 import { MacWindowButtons } from "./MacWindowButtons";
-import { SidebarToggle } from "./SidebarToggle";
-import { SignInButton } from "./SignInButton";
+import { useFullControls } from "./useFullControls";
 import { WindowButtons } from "./WindowButtons";
 import { windowActions } from "./windowActions";
 
@@ -44,6 +40,7 @@ export function TitleBar({ sidebarOpened = true, onToggleSidebar, disabled, hide
   const fullscreen = useWindowFullscreen();
   const signedIn = useAppSelector((s) => s.auth.authStatus === "authenticated");
   const full = !hideControls && !minimal;
+  const controls = useFullControls(full);
 
   return (
     <Box
@@ -59,19 +56,19 @@ export function TitleBar({ sidebarOpened = true, onToggleSidebar, disabled, hide
       </Box>
       <Group gap="sm" data-no-drag style={{ zIndex: 1 }}>
         {mac && <MacWindowButtons fullscreen={fullscreen} />}
-        {full && <SidebarToggle opened={sidebarOpened} onToggle={onToggleSidebar} disabled={disabled} />}
+        {full && controls && <controls.SidebarToggle opened={sidebarOpened} onToggle={onToggleSidebar} disabled={disabled} />}
       </Group>
       <Group gap="sm" wrap="nowrap" style={{ zIndex: 1 }}>
-        {full && (
+        {full && controls && (
           <Group gap="sm" wrap="nowrap" data-no-drag>
             {signedIn ? (
               <>
-                <ActiveDeviceLabel />
-                <FeedbackButton variant="header" disabled={disabled} />
-                <AccountMenu disabled={disabled} />
+                <controls.ActiveDeviceLabel />
+                <controls.FeedbackButton variant="header" disabled={disabled} />
+                <controls.AccountMenu disabled={disabled} />
               </>
             ) : (
-              <SignInButton />
+              <controls.SignInButton />
             )}
           </Group>
         )}

@@ -82,8 +82,23 @@ export function initErrorReports(): void {
   });
 }
 
-export function reportException(error: unknown, context?: { extra?: Record<string, unknown>; contexts?: Record<string, Record<string, unknown>> }): string {
+export interface ErrorReportContext {
+  extra?: Record<string, unknown>;
+  contexts?: Record<string, Record<string, unknown>>;
+}
+
+export function reportException(error: unknown, context?: ErrorReportContext): string {
   return Sentry.captureException(error, context);
+}
+
+/** An error the page did not catch, reported as the client's own handlers would. */
+export function reportUncaught(error: unknown, kind: "onerror" | "onunhandledrejection"): string {
+  return Sentry.captureException(error, { mechanism: { type: `auto.browser.global_handlers.${kind}`, handled: false } });
+}
+
+/** A rendering failure an error boundary caught and shows: handled, with the component stack. */
+export function reportRenderError(error: unknown, componentStack: string): string {
+  return Sentry.captureReactException(error, { componentStack }, { mechanism: { handled: true } });
 }
 
 export function reportMessage(message: string): string {
