@@ -209,7 +209,7 @@ struct StallRun {
     WebKitWebView* view;
     nlohmann::json calls;
     std::size_t next = 0;
-    std::vector<std::pair<double, std::string>> worst;
+    std::vector<std::pair<double, std::string>> worst {};
 };
 
 void stall_next(StallRun* run)
