@@ -15,7 +15,9 @@ TEST(ReplyStore, GivesAnAnswerOnceAndOnlyToTheWebviewItWasMadeFor)
     auto token = store.put(&VIEW, "{\"ok\":[1,2,3]}");
     EXPECT_EQ(token.size(), 32u);
     EXPECT_EQ(store.take(&OTHER_VIEW, token), std::nullopt);
-    EXPECT_EQ(store.take(&VIEW, "0" + token.substr(1)), std::nullopt);
+    auto guessed = token;
+    guessed[0] = guessed[0] == '0' ? '1' : '0'; // one character off, whatever the token starts with
+    EXPECT_EQ(store.take(&VIEW, guessed), std::nullopt);
     EXPECT_EQ(store.take(&VIEW, token), "{\"ok\":[1,2,3]}");
     EXPECT_EQ(store.take(&VIEW, token), std::nullopt);
     EXPECT_NE(store.put(&VIEW, "a"), store.put(&VIEW, "a"));
