@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
-import { click, rowIds, typeInto } from "./lib/ui.mjs";
+import { click, pathname, rowIds, typeInto } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { wavHeader } from "./lib/wav.mjs";
 
@@ -60,7 +60,9 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     await waitFor("the project's transcription", async () => (await rowIds(session)).includes("tr1"));
     assert.match(await pageText(session), /1 Transcription\b/);
     await click(session, "button", "Open Weekly sync");
-    await waitFor("the transcript", async () => (await pageText(session)).includes("Hello team."));
+    // The project's row shows the same words: wait for the record's own page, or "Rename" below
+    // could still reach the project's name.
+    await waitFor("the transcript", async () => (await pathname(session)) === "/transcription/tr1" && (await pageText(session)).includes("Hello team."));
 
     // The page may still re-render its header while the record settles: start again then.
     await waitFor("the rename typed", async () => {
