@@ -6,12 +6,13 @@
 // of the page that the followed transcript has just changed).
 import { useEffect, useRef, type RefObject } from "react";
 import { palette } from "../../utils/palette";
-import { atRest, drawBarHeights, FRAME_MS, pixelHeightsChanged, playbackBandRanges, SpectrumState } from "../frequencyBars/frequencyBands";
+import { atRest, drawBarHeights, pixelHeightsChanged, playbackBandRanges, SpectrumState } from "../frequencyBars/frequencyBands";
+import { frameLimiter } from "../frequencyBars/frameLimiter";
 import { closePlaybackGraph, playbackGraphFor, type PlaybackGraph } from "./playbackGraph";
 
 const COMPACT_WIDTH = 60;
 const PEAK_DECAY = 0.97;
-const MIN_FRAME_MS = 1000 / 30;
+const MAX_FPS = 30;
 /** A longer gap (a stalled page) is drawn as this much time, so the bars do not jump. */
 const MAX_STEP_MS = 100;
 
@@ -54,25 +55,12 @@ export function FrequencyBarsPlayback({ audioRef, isPlaying, bars = 60, fullWidt
     const canvas = canvasRef.current;
     const ctx = canvas?.getContext("2d");
     if (!canvas || !ctx) return;
-    let frame = 0;
-    let frameTimer: ReturnType<typeof setTimeout> | undefined;
-    let lastFrame: number | null = null;
     // Read once here (a play or pause), then kept by the observer.
     let width = fullWidth ? (canvas.parentElement?.clientWidth ?? 0) : COMPACT_WIDTH;
     let drawn = new Int32Array(0);
     let decibels: Float32Array<ArrayBuffer> | null = null;
 
-    const draw = (now: number) => {
-      frame = 0;
-      const elapsed = lastFrame === null ? FRAME_MS : now - lastFrame;
-      if (lastFrame !== null && elapsed < MIN_FRAME_MS - 1) {
-        frameTimer = setTimeout(() => {
-          frameTimer = undefined;
-          requestFrame();
-        }, MIN_FRAME_MS - elapsed);
-        return;
-      }
-      lastFrame = now;
+    const frames = frameLimiter(MAX_FPS, (elapsed) => {
       const graph = graphRef.current;
       if (!stateRef.current || bandsFor.current !== bars) {
         stateRef.current = new SpectrumState(playbackBandRanges(bars, 1024, graph?.context.sampleRate ?? 48000));
@@ -105,26 +93,22 @@ export function FrequencyBarsPlayback({ audioRef, isPlaying, bars = 60, fullWidt
         ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
         drawBarHeights(ctx, heights, width, height, color);
       }
-      if (isPlaying || !atRest(state)) requestFrame();
-      else lastFrame = null;
-    };
-    const requestFrame = () => {
-      if (!frame && frameTimer === undefined) frame = requestAnimationFrame(draw);
-    };
+      if (isPlaying || !atRest(state)) frames.request();
+      else frames.rest();
+    });
 
     let observer: ResizeObserver | undefined;
     const parent = canvas.parentElement;
     if (fullWidth && parent) {
       observer = new ResizeObserver(([entry]) => {
         width = entry.contentRect.width;
-        requestFrame();
+        frames.request();
       });
       observer.observe(parent);
     }
-    requestFrame();
+    frames.request();
     return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(frameTimer);
+      frames.stop();
       observer?.disconnect();
     };
   }, [isPlaying, bars, fullWidth, height, color]);

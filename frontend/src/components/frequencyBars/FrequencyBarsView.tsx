@@ -11,12 +11,13 @@ import { useEffect, useRef, useState } from "react";
 import { listenBytes } from "../../platform/bridge";
 import { IpcEvent } from "../../platform/ipc";
 import { palette } from "../../utils/palette";
-import { atRest, FRAME_MS, SpectrumState, speechBandRanges } from "./frequencyBands";
+import { atRest, SpectrumState, speechBandRanges } from "./frequencyBands";
+import { frameLimiter } from "./frameLimiter";
 import { SpectrumPainter } from "./spectrumPainter";
 
 const HIDE_AFTER_MS = 300;
 const COMPACT_WIDTH = 60;
-const MIN_FRAME_MS = 1000 / 30;
+const MAX_FPS = 30;
 /** A longer gap (a stalled page) is drawn as this much time, so the bars do not jump. */
 const MAX_STEP_MS = 100;
 
@@ -43,9 +44,6 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
     let hideTimer: ReturnType<typeof setTimeout> | undefined;
     let unlisten: (() => void) | undefined;
     let subscribed = true;
-    let frame = 0;
-    let frameTimer: ReturnType<typeof setTimeout> | undefined;
-    let lastFrame: number | null = null;
     const painter = new SpectrumPainter();
     // The canvas's width in CSS pixels, as last laid out; null until known.
     let width: number | null = fullWidth ? null : COMPACT_WIDTH;
@@ -66,17 +64,7 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
       }
     };
 
-    const draw = (now: number) => {
-      frame = 0;
-      const elapsed = lastFrame === null ? FRAME_MS : now - lastFrame;
-      if (lastFrame !== null && elapsed < MIN_FRAME_MS - 1) {
-        frameTimer = setTimeout(() => {
-          frameTimer = undefined;
-          requestFrame();
-        }, MIN_FRAME_MS - elapsed);
-        return;
-      }
-      lastFrame = now;
+    const frames = frameLimiter(MAX_FPS, (elapsed) => {
       const step = Math.min(elapsed, MAX_STEP_MS);
       const ctx = canvasRef.current?.getContext("2d");
       if (ctx && width) {
@@ -87,19 +75,16 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
         state.step(step);
       }
       // A hidden canvas (no width) waits for the next chunk or resize instead of a frame loop.
-      if (atRest(state) || !width) lastFrame = null;
-      else requestFrame();
-    };
-    const requestFrame = () => {
-      if (!frame && frameTimer === undefined) frame = requestAnimationFrame(draw);
-    };
+      if (atRest(state) || !width) frames.rest();
+      else frames.request();
+    });
 
     const parent = fullWidth ? canvasRef.current?.parentElement : null;
     const measure = () => {
       if (!parent) return;
       width = parent.clientWidth;
       fit();
-      requestFrame();
+      frames.request();
     };
     const observer = parent ? new ResizeObserver(measure) : null;
     if (parent) observer?.observe(parent);
@@ -108,7 +93,7 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
 
     listenBytes(event, ({ payload }) => {
       if (!(payload instanceof Uint8Array) || !state.addChunk(payload)) return;
-      requestFrame();
+      frames.request();
       setVisible(true);
       clearTimeout(hideTimer);
       hideTimer = setTimeout(() => setVisible(false), HIDE_AFTER_MS);
@@ -118,14 +103,13 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
     );
 
     // The floor line at once, and again at the new width when the window is resized.
-    requestFrame();
+    frames.request();
     window.addEventListener("resize", measure);
 
     return () => {
       subscribed = false;
       observer?.disconnect();
-      cancelAnimationFrame(frame);
-      clearTimeout(frameTimer);
+      frames.stop();
       window.removeEventListener("resize", measure);
       clearTimeout(hideTimer);
       setVisible(false);
