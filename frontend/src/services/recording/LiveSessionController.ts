@@ -614,22 +614,27 @@ export class LiveSessionController {
     await this.#deps.invoke("rename_recording", { path: pending.filePath, name: id });
     const filePath = await this.#deps.invoke<string | null>("get_recording", { id });
     if (!filePath) return false;
+    await this.#uploadRecording(pending, id, filePath, "record", "Upload failed:");
+    return true;
+  }
+
+  /** Uploads a session's recording kept as record `id`; its page opens once the upload is done. */
+  #uploadRecording(pending: PendingUpload, id: string, filePath: string, source: UploadSource, failureLog: string): Promise<void> {
     const type = pending.transcriptionType;
-    await this.uploadFile({
+    return this.uploadFile({
       filePath,
       transcriptionId: id,
-      source: "record",
+      source,
       transcriptionType: type,
       durationMs: pending.durationMs,
       parameters: pending.parameters,
       sessionId: pending.sessionId,
       onComplete: () => this.#deps.navigate(recordPath(type, id), { replace: true }),
       onError: (message) => {
-        console.error("Upload failed:", message);
+        console.error(failureLog, message);
         this.#deps.notifyError(Messages.uploadRecordingFailed);
       },
     });
-    return true;
   }
 
   /** Uploads a file of the recordings folder and starts its final transcription; never throws. */
@@ -783,20 +788,7 @@ export class LiveSessionController {
         }
       }
       if (!filePath) throw new Error("The recording to upload is gone");
-      await this.uploadFile({
-        filePath,
-        transcriptionId: id,
-        source: pending.source,
-        transcriptionType: type,
-        durationMs: pending.durationMs,
-        parameters: pending.parameters,
-        sessionId: pending.sessionId,
-        onComplete: () => this.#deps.navigate(recordPath(type, id), { replace: true }),
-        onError: (message) => {
-          console.error("[Recorder]: Upload recovery failed:", message);
-          this.#deps.notifyError(Messages.uploadRecordingFailed);
-        },
-      });
+      await this.#uploadRecording(pending, id, filePath, pending.source, "[Recorder]: Upload recovery failed:");
     } catch (error) {
       console.error("[Recorder]: Upload recovery failed:", errorMessage(error));
       this.#deps.notifyError(Messages.uploadRecordingFailed);
