@@ -31,8 +31,12 @@ it("holds uncaught errors and asked-for reports until the client starts, then ha
   ]);
   await vi.waitFor(() => expect(client.reportException).toHaveBeenCalledWith(logged, { extra: { step: 1 } }));
 
-  // From now on the client's own handlers see the page's errors: nothing is held twice.
+  // From now on the client's own handlers see the page's errors: nothing is held twice. (The
+  // page's own listener stands in for the client's, so the test runner takes the error as handled.)
+  const handled = (event: ErrorEvent) => event.preventDefault();
+  window.addEventListener("error", handled);
   window.dispatchEvent(new ErrorEvent("error", { error: new Error("later"), message: "later" }));
+  window.removeEventListener("error", handled);
   await startErrorReports();
   expect(client.initErrorReports).toHaveBeenCalledTimes(1);
   expect(client.reportUncaught).toHaveBeenCalledTimes(2);
