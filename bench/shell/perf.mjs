@@ -10,6 +10,8 @@
 //   node bench/shell/perf.mjs QUOREL_APP BARE_WEBVIEW [RUNS]
 // PERF_ONLY=idle,history (a comma list of startup, idle, record, history, stall) runs only those.
 //   FIGURES=timeline node bench/shell/perf.mjs …  (the settings page's milestones from spawn, RUNS runs)
+// BUSIEST=N prints the N busiest threads of the idle runs (6 unless told); SETTLE_MS sets how long
+// the idle runs wait after the first screen before they measure (4000 unless told).
 // Run inside scripts/with-desktop. CPU and wake-ups are read from /proc/<pid>/task/*/schedstat
 // (time on a CPU, and the number of times each thread was put on one).
 
