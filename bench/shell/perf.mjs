@@ -10,6 +10,8 @@
 //   node bench/shell/perf.mjs QUOREL_APP BARE_WEBVIEW [RUNS]
 // PERF_ONLY=idle,history (a comma list of startup, idle, record, history, stall) runs only those.
 //   FIGURES=timeline node bench/shell/perf.mjs …  (the settings page's milestones from spawn, RUNS runs)
+// BUSIEST=N prints the N busiest threads of the idle runs (6 unless told); SETTLE_MS sets how long
+// the idle runs wait after the first screen before they measure (4000 unless told).
 // Run inside scripts/with-desktop. CPU and wake-ups are read from /proc/<pid>/task/*/schedstat
 // (time on a CPU, and the number of times each thread was put on one).
 
@@ -20,7 +22,7 @@ const [quorelApp, bareWebview, runsArg] = process.argv.slice(2);
 const RUNS = Number(runsArg ?? 15);
 const IDLE_RUNS = Math.max(3, Math.round(RUNS / 3));
 const IDLE_SECONDS = Number(process.env.IDLE_SECONDS ?? 10);
-const SETTLE_MS = 4000;
+const SETTLE_MS = Number(process.env.SETTLE_MS ?? 4000);
 const ONLY = process.env.PERF_ONLY ? new Set(process.env.PERF_ONLY.split(",")) : null;
 const part = (name) => !ONLY || ONLY.has(name);
 
@@ -123,11 +125,22 @@ function follow(root) {
   };
 }
 
-// The threads that woke most in a window.
+// The threads that woke most in a window (BUSIEST=N prints N of them, 6 unless told), those of
+// one name together.
+const BUSIEST = Number(process.env.BUSIEST ?? 6);
 function busiest(total, seconds) {
-  const rows = [...total.threads.values()].map((t) => ({ name: t.name, wakeups: t.wakeups / seconds, cpuMs: t.cpuNs / 1e6 / seconds }));
+  // Threads of one name (the web process's eight heap helpers, say) are added up.
+  const byName = new Map();
+  for (const t of total.threads.values()) {
+    const sum = byName.get(t.name) ?? { name: t.name, n: 0, wakeups: 0, cpuNs: 0 };
+    sum.n++;
+    sum.wakeups += t.wakeups;
+    sum.cpuNs += t.cpuNs;
+    byName.set(t.name, sum);
+  }
+  const rows = [...byName.values()].map((t) => ({ name: t.n > 1 ? `${t.name}×${t.n}` : t.name, wakeups: t.wakeups / seconds, cpuMs: t.cpuNs / 1e6 / seconds }));
   rows.sort((x, y) => y.wakeups - x.wakeups);
-  return rows.slice(0, 6).map((r) => `${r.name} ${r.wakeups.toFixed(1)}/s ${r.cpuMs.toFixed(2)} ms/s`).join("; ");
+  return rows.slice(0, BUSIEST).map((r) => `${r.name} ${r.wakeups.toFixed(1)}/s ${r.cpuMs.toFixed(2)} ms/s`).join("; ");
 }
 
 function pssMb(root) {

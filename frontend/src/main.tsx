@@ -2,6 +2,8 @@
 // for the error-report client, console forwarding is set up, the date library gets its
 // extensions, then the first screen renders at once. The error-report and analytics clients, the
 // translations and the other screens' code load after it (see startLaterScripts).
+// Before React: its scheduler picks how to post its tasks when it loads.
+import "./app/taskQueue";
 import "@mantine/core/styles.css";
 import "@mantine/notifications/styles.css";
 import "./styles/fonts.css";

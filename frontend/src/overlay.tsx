@@ -4,6 +4,8 @@
 // click-through and never focused, so it has no crash screen or notifications: an error is
 // reported and the overlay draws nothing.
 // Only the styles of the components the overlay draws, not the whole library's.
+// Before React: its scheduler picks how to post its tasks when it loads.
+import "./app/taskQueue";
 import "@mantine/core/styles/baseline.css";
 import "@mantine/core/styles/default-css-variables.css";
 import "@mantine/core/styles/global.css";
