@@ -12,6 +12,22 @@ interface ResponseHead {
 
 type BodyMessage = { data: string } | { end: true } | { error: string };
 
+// The engine's own base64 decoder where it has one (one native pass, no intermediate string),
+// else atob and a copy.
+const nativeFromBase64 = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> }).fromBase64;
+const decodeBase64: (text: string) => Uint8Array<ArrayBuffer> = nativeFromBase64 ? (text) => nativeFromBase64.call(Uint8Array, text) : base64ToBytes;
+
+// Runs `task` in a task of its own, after what the current one is doing (and not held back like a
+// timer in a hidden window).
+function inNextTask(task: () => void): void {
+  const port = new MessageChannel();
+  port.port1.onmessage = () => {
+    port.port1.close();
+    task();
+  };
+  port.port2.postMessage(null);
+}
+
 // Statuses whose Response may not carry a body.
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304]);
 
@@ -92,10 +108,20 @@ export async function fetch(input: string | URL | Request, init?: RequestInit): 
       start(controller) {
         channel = new Channel<BodyMessage>((message) => {
           if (finished) return;
-          if ("data" in message) controller.enqueue(base64ToBytes(message.data));
+          if ("data" in message) controller.enqueue(decodeBase64(message.data));
           else if ("end" in message) {
             finish();
-            controller.close();
+            // The reader's work on the whole body (a text() or json() and all it sets off) starts
+            // in a task of its own: the one that brought the last bytes may already have taken
+            // long (a large answer arrives in one message from the native side), and the page
+            // gets to draw a frame in between.
+            inNextTask(() => {
+              try {
+                controller.close();
+              } catch {
+                // cancelled by its reader meanwhile
+              }
+            });
           } else {
             finish();
             controller.error(new TypeError(message.error));
