@@ -66,13 +66,16 @@ describe("http fetch", () => {
     expect(new Uint8Array(await response.arrayBuffer())).toEqual(bytes);
   });
 
-  it("lets a reader cancel after the last bytes arrived without an error", async () => {
+  it("lets a reader cancel after the last bytes of a large body arrived without an error", async () => {
     const fake = installFakeBridge();
-    scriptResponse(fake, 200, [{ data: bytesToBase64(new Uint8Array([1, 2])) }, { end: true }]);
+    const large = new Uint8Array(1024 * 1024).fill(7);
+    scriptResponse(fake, 200, [{ data: bytesToBase64(large) }, { end: true }]);
     const reader = (await fetch("https://api.example/x")).body!.getReader();
-    expect([...(await reader.read()).value!]).toEqual([1, 2]);
+    expect((await reader.read()).value!.length).toBe(large.length);
+    // The body's end reaches the reader in a task of its own: the reader can cancel before it.
     await reader.cancel();
     expect(await reader.read()).toEqual({ done: true, value: undefined });
+    await new Promise((resolve) => setTimeout(resolve, 0));
     // The request had already ended: nothing to cancel on the native side.
     expect(fake.callsOf("plugin:http|fetch_cancel")).toEqual([]);
   });

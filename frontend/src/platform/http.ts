@@ -17,16 +17,8 @@ type BodyMessage = { data: string } | { end: true } | { error: string };
 const nativeFromBase64 = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> }).fromBase64;
 const decodeBase64: (text: string) => Uint8Array<ArrayBuffer> = nativeFromBase64 ? (text) => nativeFromBase64.call(Uint8Array, text) : base64ToBytes;
 
-// Runs `task` in a task of its own, after what the current one is doing (and not held back like a
-// timer in a hidden window).
-function inNextTask(task: () => void): void {
-  const port = new MessageChannel();
-  port.port1.onmessage = () => {
-    port.port1.close();
-    task();
-  };
-  port.port2.postMessage(null);
-}
+// A body of at least this size ends in a task of its own (see the stream below).
+const LARGE_BODY_BYTES = 1024 * 1024;
 
 // Statuses whose Response may not carry a body.
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304]);
@@ -99,6 +91,7 @@ export async function fetch(input: string | URL | Request, init?: RequestInit): 
   } else {
     let channel: Channel<BodyMessage> | undefined;
     let finished = false;
+    let received = 0;
     const finish = () => {
       finished = true;
       channel?.close();
@@ -108,20 +101,25 @@ export async function fetch(input: string | URL | Request, init?: RequestInit): 
       start(controller) {
         channel = new Channel<BodyMessage>((message) => {
           if (finished) return;
-          if ("data" in message) controller.enqueue(decodeBase64(message.data));
-          else if ("end" in message) {
+          if ("data" in message) {
+            const bytes = decodeBase64(message.data);
+            received += bytes.length;
+            controller.enqueue(bytes);
+          } else if ("end" in message) {
             finish();
-            // The reader's work on the whole body (a text() or json() and all it sets off) starts
-            // in a task of its own: the one that brought the last bytes may already have taken
-            // long (a large answer arrives in one message from the native side), and the page
-            // gets to draw a frame in between.
-            inNextTask(() => {
-              try {
-                controller.close();
-              } catch {
-                // cancelled by its reader meanwhile
-              }
-            });
+            // The reader's work on a large body (a text() or json() and all it sets off) starts in
+            // a task of its own: the script that brought the body took long already (megabytes
+            // arrive in one script from the native side), and a visible page gets to draw a frame
+            // in between. A hidden page's timers may be held back, so its bodies end at once.
+            if (received >= LARGE_BODY_BYTES && document.visibilityState === "visible")
+              setTimeout(() => {
+                try {
+                  controller.close();
+                } catch {
+                  // cancelled by its reader meanwhile
+                }
+              }, 0);
+            else controller.close();
           } else {
             finish();
             controller.error(new TypeError(message.error));

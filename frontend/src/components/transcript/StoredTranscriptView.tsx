@@ -4,7 +4,7 @@
 // heading and player) is on screen: the frame that brings a record of hours then carries its
 // arrival or its blocks, never both.
 import { Box } from "@mantine/core";
-import { startTransition, useEffect, useMemo, useRef, useState } from "react";
+import { useDeferredValue, useMemo, useRef } from "react";
 import type { TranscriptionRecord } from "../../services/api/types";
 import { useAudioPlayerContext } from "../audioPlayer/audioPlayerContext";
 import { EmptyTranscript } from "./EmptyTranscript";
@@ -20,11 +20,7 @@ const NO_TOKENS: TranscriptionRecord["tokens"] = [];
 
 export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRecord, "tokens" | "speaker_names"> }) {
   const { currentTime, isPlaying } = useAudioPlayerContext();
-  // Null in the view's first render, whatever that render's priority (the page itself may be
-  // drawn in a deferred render, where a deferred value would be given at once).
-  const [drawn, setDrawn] = useState(false);
-  useEffect(() => startTransition(() => setDrawn(true)), []);
-  const tokens = drawn ? (record.tokens ?? NO_TOKENS) : null;
+  const tokens = useDeferredValue(record.tokens ?? NO_TOKENS, null);
   const chunks = useMemo(() => (tokens ? groupStoredTokens(tokens) : []), [tokens]);
   const spans = useMemo(() => chunks.map((c) => chunkSpan(c.tokens)), [chunks]);
   const positionMs = currentTime * 1000;

@@ -4,7 +4,7 @@
 import { Alert, Badge, Box, Button, Group, Loader, ScrollArea, Skeleton, Stack, Text, Title } from "@mantine/core";
 import { skipToken } from "@reduxjs/toolkit/query";
 import { IconArticle, IconDownload, IconFileMusic, IconFolderSymlink, IconRefresh, IconShare, IconTag, IconTrash, IconUsers, IconCopy } from "@tabler/icons-react";
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { useAppDispatch, useAppSelector } from "../../app/hooks";
 import { ActionMenu, type ActionGroup } from "../../components/ActionMenu";
@@ -88,12 +88,7 @@ function DetailContent({ mode }: { mode: DetailMode }) {
   const { capture } = useAnalytics();
 
   const query = useGetTranscriptionQuery(id ?? skipToken);
-  const fetched = query.data?.transcription;
-  // A record that has just arrived is drawn in a render after the one that took the answer in:
-  // the answer's arrival (for hours of transcript, megabytes read and parsed) and the page's
-  // first render fall in different frames. Later changes of the record are drawn at once.
-  const arrived = useDeferredValue(fetched !== undefined);
-  const record = arrived ? fetched : undefined;
+  const record = query.data?.transcription;
   const refetch = query.refetch;
   const projects = useListProjectsQuery(organizationId ? { organization_id: organizationId } : skipToken).data?.projects;
 
@@ -291,7 +286,7 @@ function DetailContent({ mode }: { mode: DetailMode }) {
   if (!record) {
     return (
       <BackLinkLayout backButtonLabel={back.label} backNavigatePath={back.path}>
-        {query.isLoading || query.isFetching || fetched ? (
+        {query.isLoading || query.isFetching ? (
           <LoadingPlaceholder />
         ) : (
           <Stack gap={4}>
