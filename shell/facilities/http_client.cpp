@@ -346,6 +346,8 @@ private:
         if (t.cancelled)
             return 0;
         if (t.on_body) {
+            if (t.arrived.size() + bytes > MAX_PIECE_BYTES)
+                pass_on_arrived(t);
             t.arrived.append(data, bytes);
             if (t.arrived.size() >= MAX_PIECE_BYTES) {
                 pass_on_arrived(t);

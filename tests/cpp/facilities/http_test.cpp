@@ -189,8 +189,9 @@ TEST_F(HttpFacilityTest, LargeBodyArrivesWholeInPiecesOfAtMostOneMebibyte)
     EXPECT_EQ(all.back(), nlohmann::json({ { "end", true } }));
     EXPECT_TRUE(body_of(all) == large_body()) << "the body changed on its way";
     for (auto const& m : all) {
-        if (m.contains("data"))
+        if (m.contains("data")) {
             EXPECT_LE(base64_decode(m["data"].get<std::string>())->size(), 1024u * 1024u);
+        }
     }
 }
 
