@@ -21,6 +21,14 @@ namespace {
 constexpr quorel::log::Logger LOG { "shell::facilities::http" };
 // A body nobody reads yet is held up to this size; then the transfer pauses until it is read.
 constexpr size_t MAX_BUFFERED_BYTES = 8 * 1024 * 1024;
+// The body's pieces that arrive together go to the reader as one piece of up to this size: every
+// piece becomes a message the page runs as a script, and a body of megabytes in pieces of a few
+// KiB cost the page's thread more in messages than in bytes. What has arrived is passed on once
+// libcurl has handed over what it read in this turn of the transfer thread, so nothing waits for
+// bytes still to come.
+constexpr size_t MAX_PIECE_BYTES = 1024 * 1024;
+// libcurl's receive buffer: what one read from the socket may hand over.
+constexpr long RECEIVE_BUFFER_BYTES = 256 * 1024;
 
 std::string lower(std::string_view text)
 {
@@ -40,7 +48,7 @@ std::string trim(std::string_view text)
 
 bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-struct Transfer {
+struct Transfer : std::enable_shared_from_this<Transfer> {
     std::uint64_t rid { 0 };
 
     // Shared with other threads, under `mutex`.
@@ -53,6 +61,9 @@ struct Transfer {
     std::function<void(BodyEvent)> on_body;
     std::deque<std::string> buffered;
     size_t buffered_bytes { 0 };
+    // Received for the reader in this turn of the transfer thread, not passed on yet.
+    std::string arrived;
+    bool pass_on_posted { false };
     std::optional<BodyEvent> final_event;
     bool paused { false };
 
@@ -118,8 +129,17 @@ public:
             std::lock_guard lock(transfer->mutex);
             if (transfer->on_body)
                 return false;
-            for (auto& chunk : transfer->buffered)
-                on_event(BodyChunk { std::move(chunk) });
+            std::string piece;
+            for (auto& chunk : transfer->buffered) {
+                if (!piece.empty() && piece.size() + chunk.size() > MAX_PIECE_BYTES)
+                    on_event(BodyChunk { std::exchange(piece, {}) });
+                if (piece.empty())
+                    piece = std::move(chunk);
+                else
+                    piece += chunk;
+            }
+            if (!piece.empty())
+                on_event(BodyChunk { std::move(piece) });
             transfer->buffered.clear();
             transfer->buffered_bytes = 0;
             if (transfer->final_event) {
@@ -160,6 +180,7 @@ public:
                 std::exchange(transfer->on_body, nullptr)(BodyError { REQUEST_CANCELLED });
             }
             transfer->buffered.clear();
+            transfer->arrived.clear();
         }
         forget(rid);
         post([this, transfer] { detach(*transfer); });
@@ -227,6 +248,7 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body_bytes);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
         if (t.request.connect_timeout_ms)
             curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(*t.request.connect_timeout_ms));
 
@@ -324,7 +346,24 @@ private:
         if (t.cancelled)
             return 0;
         if (t.on_body) {
-            t.on_body(BodyChunk { std::string(data, bytes) });
+            if (t.arrived.size() + bytes > MAX_PIECE_BYTES)
+                pass_on_arrived(t);
+            t.arrived.append(data, bytes);
+            if (t.arrived.size() >= MAX_PIECE_BYTES) {
+                pass_on_arrived(t);
+            } else if (!t.pass_on_posted) {
+                // Runs once libcurl is through with this turn (operations posted meanwhile run at
+                // the start of the next one).
+                t.pass_on_posted = true;
+                CurlLoop::instance().post([weak = t.weak_from_this()] {
+                    auto transfer = weak.lock();
+                    if (!transfer)
+                        return;
+                    std::lock_guard lock(transfer->mutex);
+                    transfer->pass_on_posted = false;
+                    pass_on_arrived(*transfer);
+                });
+            }
             return bytes;
         }
         if (t.buffered_bytes + bytes > MAX_BUFFERED_BYTES && !t.buffered.empty()) {
@@ -334,6 +373,14 @@ private:
         t.buffered.emplace_back(data, bytes);
         t.buffered_bytes += bytes;
         return bytes;
+    }
+
+    // Under the transfer's mutex.
+    static void pass_on_arrived(Transfer& t)
+    {
+        if (t.arrived.empty() || !t.on_body || t.cancelled)
+            return;
+        t.on_body(BodyChunk { std::exchange(t.arrived, {}) });
     }
 
     static std::optional<std::string> resolve_location(std::string const& base, std::string const& location)
@@ -444,6 +491,7 @@ private:
         {
             std::lock_guard lock(transfer->mutex);
             if (transfer->on_body) {
+                pass_on_arrived(*transfer);
                 std::exchange(transfer->on_body, nullptr)(std::move(event));
                 done = true;
             } else {

@@ -49,6 +49,37 @@ describe("http fetch", () => {
     expect(await response.text()).toBe("héllo wörld");
   });
 
+  it.each([
+    ["one message", [4096]],
+    ["many small messages", Array(64).fill(64)],
+    ["uneven messages", [1, 4000, 95]],
+  ])("hands over every byte value exactly, the body in %s", async (_, sizes) => {
+    const bytes = Uint8Array.from({ length: 4096 }, (_, i) => (i * 131 + (i >> 8)) & 0xff);
+    const messages: Array<{ data: string } | { end: true }> = [];
+    let at = 0;
+    for (const size of sizes) {
+      messages.push({ data: bytesToBase64(bytes.subarray(at, at + size)) });
+      at += size;
+    }
+    scriptResponse(installFakeBridge(), 200, [...messages, { end: true }]);
+    const response = await fetch("https://api.example/bytes");
+    expect(new Uint8Array(await response.arrayBuffer())).toEqual(bytes);
+  });
+
+  it("lets a reader cancel after the last bytes of a large body arrived without an error", async () => {
+    const fake = installFakeBridge();
+    const large = new Uint8Array(1024 * 1024).fill(7);
+    scriptResponse(fake, 200, [{ data: bytesToBase64(large) }, { end: true }]);
+    const reader = (await fetch("https://api.example/x")).body!.getReader();
+    expect((await reader.read()).value!.length).toBe(large.length);
+    // The body's end reaches the reader in a task of its own: the reader can cancel before it.
+    await reader.cancel();
+    expect(await reader.read()).toEqual({ done: true, value: undefined });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    // The request had already ended: nothing to cancel on the native side.
+    expect(fake.callsOf("plugin:http|fetch_cancel")).toEqual([]);
+  });
+
   it("fails the body stream when the native side reports an error mid-body", async () => {
     const fake = installFakeBridge();
     scriptResponse(fake, 200, [{ data: bytesToBase64(new Uint8Array([1])) }, { error: "connection reset" }]);

@@ -12,6 +12,14 @@ interface ResponseHead {
 
 type BodyMessage = { data: string } | { end: true } | { error: string };
 
+// The engine's own base64 decoder where it has one (one native pass, no intermediate string),
+// else atob and a copy.
+const nativeFromBase64 = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> }).fromBase64;
+const decodeBase64: (text: string) => Uint8Array<ArrayBuffer> = nativeFromBase64 ? (text) => nativeFromBase64.call(Uint8Array, text) : base64ToBytes;
+
+// A body of at least this size ends in a task of its own (see the stream below).
+const LARGE_BODY_BYTES = 1024 * 1024;
+
 // Statuses whose Response may not carry a body.
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304]);
 
@@ -83,6 +91,7 @@ export async function fetch(input: string | URL | Request, init?: RequestInit): 
   } else {
     let channel: Channel<BodyMessage> | undefined;
     let finished = false;
+    let received = 0;
     const finish = () => {
       finished = true;
       channel?.close();
@@ -92,10 +101,25 @@ export async function fetch(input: string | URL | Request, init?: RequestInit): 
       start(controller) {
         channel = new Channel<BodyMessage>((message) => {
           if (finished) return;
-          if ("data" in message) controller.enqueue(base64ToBytes(message.data));
-          else if ("end" in message) {
+          if ("data" in message) {
+            const bytes = decodeBase64(message.data);
+            received += bytes.length;
+            controller.enqueue(bytes);
+          } else if ("end" in message) {
             finish();
-            controller.close();
+            // The reader's work on a large body (a text() or json() and all it sets off) starts in
+            // a task of its own: the script that brought the body took long already (megabytes
+            // arrive in one script from the native side), and a visible page gets to draw a frame
+            // in between. A hidden page's timers may be held back, so its bodies end at once.
+            if (received >= LARGE_BODY_BYTES && document.visibilityState === "visible")
+              setTimeout(() => {
+                try {
+                  controller.close();
+                } catch {
+                  // cancelled by its reader meanwhile
+                }
+              }, 0);
+            else controller.close();
           } else {
             finish();
             controller.error(new TypeError(message.error));

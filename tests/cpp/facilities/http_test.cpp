@@ -33,6 +33,18 @@ std::string body_of(std::vector<nlohmann::json> const& messages)
     return out;
 }
 
+// Three MiB and a few bytes, every byte value, no piece like another.
+std::string const& large_body()
+{
+    static std::string const body = [] {
+        std::string out;
+        for (std::uint32_t i = 0; out.size() < 3 * 1024 * 1024 + 5; ++i)
+            out += static_cast<char>((i * 2654435761u) >> 24);
+        return out;
+    }();
+    return body;
+}
+
 class HttpFacilityTest : public ::testing::Test {
 protected:
     HttpFacilityTest()
@@ -63,6 +75,7 @@ protected:
                 return false;
             });
         });
+        s.Get("/large", [](httplib::Request const&, httplib::Response& response) { response.set_content(large_body(), "application/octet-stream"); });
         s.Post("/echo", [](httplib::Request const& request, httplib::Response& response) {
             response.set_content(request.body, "application/octet-stream");
             response.set_header("X-Seen-Method", request.method);
@@ -165,6 +178,21 @@ TEST_F(HttpFacilityTest, BinaryBodiesRoundTripUnchanged)
     auto all = m_harness.wait_messages(4, has_final);
     EXPECT_EQ(all.back(), nlohmann::json({ { "end", true } }));
     EXPECT_TRUE(body_of(all) == bytes) << "the body changed on its way";
+}
+
+TEST_F(HttpFacilityTest, LargeBodyArrivesWholeInPiecesOfAtMostOneMebibyte)
+{
+    auto head = send("GET", m_server.origin() + "/large");
+    ASSERT_TRUE(head.ok) << head.value;
+    read_body(6);
+    auto all = m_harness.wait_messages(6, has_final);
+    EXPECT_EQ(all.back(), nlohmann::json({ { "end", true } }));
+    EXPECT_TRUE(body_of(all) == large_body()) << "the body changed on its way";
+    for (auto const& m : all) {
+        if (m.contains("data")) {
+            EXPECT_LE(base64_decode(m["data"].get<std::string>())->size(), 1024u * 1024u);
+        }
+    }
 }
 
 TEST_F(HttpFacilityTest, RedirectsAreCheckedAgainstTheScope)

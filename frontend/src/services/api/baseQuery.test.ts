@@ -105,7 +105,7 @@ it("a region switch moves the regional calls only", async () => {
   expect(shell.requests.map((r) => new URL(r.url).origin)).toEqual(["https://eu.example", "http://127.0.0.1:47801", "https://us.example", "http://127.0.0.1:47801"]);
 });
 
-it("a kept transcript's tokens stay frozen in the store and still take edits made through it", async () => {
+it("a kept transcript stays frozen in the store, its tokens unwalked, and still takes edits made through it", async () => {
   const store = makeStore();
   shell.signIn();
   const tokens = Array.from({ length: 3 }, (_, i) => ({ text: `w${i}`, start_ms: i, end_ms: i + 1, is_final: true }));
@@ -113,9 +113,10 @@ it("a kept transcript's tokens stay frozen in the store and still take edits mad
   await store.dispatch(regionalApi.endpoints.getTranscription.initiate("t1"));
   const kept = () => regionalApi.endpoints.getTranscription.select("t1")(store.getState()).data!.transcription;
   const before = kept();
-  expect(Object.isFrozen(before.tokens)).toBe(true);
-  expect(() => (before.tokens as unknown[]).push({})).toThrow();
-  // The store's freeze stopped at the list instead of walking every token.
+  expect(Object.isFrozen(before)).toBe(true);
+  expect(() => Object.assign(before, { name: "changed" })).toThrow();
+  // The store's freeze stopped at the record: neither the token list nor a token was frozen.
+  expect(Object.isFrozen(before.tokens)).toBe(false);
   expect(Object.isFrozen(before.tokens[0])).toBe(false);
 
   store.dispatch(

@@ -25,15 +25,16 @@ export interface SaveTranscriptionArgs {
 }
 
 /**
- * The record with its token list frozen as it is, one level deep. The store freezes every answer
- * it keeps, walking all of it, and stops at what is frozen already: for a transcript of hours
- * (tens of thousands of tokens) that walk held the page for tens of milliseconds in the frame
- * that brought the transcript. The list cannot change outside a store update either way; edits
- * go through the store, which copies the list.
+ * The record frozen as it is, one level deep. The store freezes every answer it keeps, walking all
+ * of it, and stops at what is frozen already. The engine freezes an object of named fields at
+ * once, but an array by defining each of its elements again (and tells a frozen array by listing
+ * them): for a transcript of hours (tens of thousands of tokens), freezing the token list, or the
+ * store's walk freezing it and every token, held the page for tens to hundreds of milliseconds in
+ * the frame that brought the transcript. What the record holds cannot change outside a store
+ * update either way; edits go through the store, which copies what they change.
  */
-export function withFrozenTokens(record: TranscriptionRecord): TranscriptionRecord {
-  if (Array.isArray(record.tokens)) Object.freeze(record.tokens);
-  return record;
+export function withFrozenRecord(record: TranscriptionRecord): TranscriptionRecord {
+  return Object.freeze(record);
 }
 
 /** Absent values are not sent. */
@@ -92,7 +93,7 @@ export const regionalApi = baseRegionalApi.injectEndpoints({
     }),
     getTranscription: build.query<{ transcription: TranscriptionRecord }, string>({
       query: (id) => ({ url: path(id) }),
-      transformResponse: (answer: { transcription: TranscriptionRecord }) => ({ transcription: withFrozenTokens(answer.transcription) }),
+      transformResponse: (answer: { transcription: TranscriptionRecord }) => ({ transcription: withFrozenRecord(answer.transcription) }),
     }),
     deleteTranscription: build.mutation<unknown, string>({
       query: (id) => ({ url: path(id), method: "DELETE" }),
