@@ -13,7 +13,7 @@ import { IpcEvent } from "../../platform/ipc";
 import { palette } from "../../utils/palette";
 import { atRest, SpectrumState, speechBandRanges } from "./frequencyBands";
 import { frameLimiter } from "./frameLimiter";
-import { SpectrumPainter } from "./spectrumPainter";
+import { BarPainter } from "./barPainter";
 
 const HIDE_AFTER_MS = 300;
 const COMPACT_WIDTH = 60;
@@ -44,7 +44,7 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
     let hideTimer: ReturnType<typeof setTimeout> | undefined;
     let unlisten: (() => void) | undefined;
     let subscribed = true;
-    const painter = new SpectrumPainter();
+    const painter = new BarPainter();
     // The canvas's width in CSS pixels, as last laid out; null until known.
     let width: number | null = fullWidth ? null : COMPACT_WIDTH;
 

@@ -8,7 +8,7 @@ import type { SpectrumState } from "./frequencyBands";
 /** Room left around a bar for its antialiased edge, in CSS pixels. */
 const EDGE_PX = 1;
 
-export class SpectrumPainter {
+export class BarPainter {
   /** Each bar's height as painted, in device pixels; null when the canvas holds no frame. */
   #painted: Int32Array | null = null;
   /** Half the height of the band the last frame painted, in CSS pixels. */

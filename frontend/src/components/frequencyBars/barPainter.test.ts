@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { SpectrumState, speechBandRanges } from "./frequencyBands";
-import { SpectrumPainter } from "./spectrumPainter";
+import { BarPainter } from "./barPainter";
 
 // Records the calls that change pixels.
 function recordingContext() {
@@ -19,10 +19,10 @@ function recordingContext() {
 const WIDTH = 100;
 const HEIGHT = 40;
 
-describe("SpectrumPainter", () => {
+describe("BarPainter", () => {
   it("paints the whole canvas first, then only the band the bars reach, and skips a frame that shows the same pixels", () => {
     const state = new SpectrumState(speechBandRanges(10));
-    const painter = new SpectrumPainter();
+    const painter = new BarPainter();
     const { ctx, calls } = recordingContext();
 
     // Bars at rest: 1-pixel floor line; the first frame clears everything.
