@@ -12,11 +12,6 @@ interface ResponseHead {
 
 type BodyMessage = { data: string } | { end: true } | { error: string };
 
-// The engine's own base64 decoder where it has one (one native pass, no intermediate string),
-// else atob and a copy.
-const nativeFromBase64 = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> }).fromBase64;
-const decodeBase64: (text: string) => Uint8Array<ArrayBuffer> = nativeFromBase64 ? (text) => nativeFromBase64.call(Uint8Array, text) : base64ToBytes;
-
 // A body of at least this size ends in a task of its own (see the stream below).
 const LARGE_BODY_BYTES = 1024 * 1024;
 
@@ -102,7 +97,7 @@ export async function fetch(input: string | URL | Request, init?: RequestInit): 
         channel = new Channel<BodyMessage>((message) => {
           if (finished) return;
           if ("data" in message) {
-            const bytes = decodeBase64(message.data);
+            const bytes = base64ToBytes(message.data);
             received += bytes.length;
             controller.enqueue(bytes);
           } else if ("end" in message) {
