@@ -61,16 +61,17 @@ void to_json(nlohmann::json& json, DefaultDeviceChangedPayload const& p)
 Enumeration enumerate_input_devices(sys::audio::AudioHost& host)
 {
     Enumeration enumeration;
-    if (auto devices = host.input_devices(); devices.ok()) {
-        for (auto const& device : *devices) {
+    auto inventory = host.input_inventory();
+    if (inventory.devices.ok()) {
+        for (auto const& device : inventory.devices.value()) {
             auto id = logic::device_identifier(host, device);
             // A device without a readable name goes by its identifier.
             auto name = device.name.empty() ? id : device.name;
             enumeration.entries.push_back({ std::move(id), std::move(name) });
         }
     }
-    if (auto device = host.default_input_device())
-        enumeration.default_id = logic::device_identifier(host, *device);
+    if (inventory.default_device)
+        enumeration.default_id = logic::device_identifier(host, *inventory.default_device);
     return enumeration;
 }
 

@@ -11,7 +11,10 @@
 // PERF_ONLY=idle,history (a comma list of startup, idle, record, history, stall) runs only those.
 //   FIGURES=timeline node bench/shell/perf.mjs …  (the settings page's milestones from spawn, RUNS runs)
 // BUSIEST=N prints the N busiest threads of the idle runs (6 unless told); SETTLE_MS sets how long
-// the idle runs wait after the first screen before they measure (4000 unless told).
+// the idle runs wait after the first screen before they measure (90000 unless told: over its
+// first minute the web process compiles the code each slide change runs to faster tiers and
+// collects the start-up's garbage once, which is start-up, not idle); IDLE_SECONDS how long they
+// measure (60 unless told).
 // Run inside scripts/with-desktop. CPU and wake-ups are read from /proc/<pid>/task/*/schedstat
 // (time on a CPU, and the number of times each thread was put on one).
 
@@ -21,8 +24,8 @@ import { readFileSync, readdirSync } from "node:fs";
 const [quorelApp, bareWebview, runsArg] = process.argv.slice(2);
 const RUNS = Number(runsArg ?? 15);
 const IDLE_RUNS = Math.max(3, Math.round(RUNS / 3));
-const IDLE_SECONDS = Number(process.env.IDLE_SECONDS ?? 10);
-const SETTLE_MS = Number(process.env.SETTLE_MS ?? 4000);
+const IDLE_SECONDS = Number(process.env.IDLE_SECONDS ?? 60);
+const SETTLE_MS = Number(process.env.SETTLE_MS ?? 90000);
 const ONLY = process.env.PERF_ONLY ? new Set(process.env.PERF_ONLY.split(",")) : null;
 const part = (name) => !ONLY || ONLY.has(name);
 

@@ -83,6 +83,13 @@ public:
     virtual quorel::Result<std::vector<InputDevice>> input_devices() = 0;
     // The system's default input; nullopt when there is none or it cannot be read.
     virtual std::optional<InputDevice> default_input_device() = 0;
+    // Both of the above at once, for callers that look at both often (the device watch). A host
+    // may answer them in one exchange with its server; the answer is the same as the two calls'.
+    struct Inventory {
+        quorel::Result<std::vector<InputDevice>> devices;
+        std::optional<InputDevice> default_device;
+    };
+    virtual Inventory input_inventory() { return { input_devices(), default_input_device() }; }
     // The device's own rate, channel count and sample format. Formats other than I8, I16, I32
     // and F32 are reported as F32 where the host can convert them.
     virtual quorel::Result<StreamConfig> default_input_config(InputDevice const&) = 0;

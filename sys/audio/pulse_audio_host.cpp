@@ -53,6 +53,22 @@ void on_source_list(pa_context*, pa_source_info const* info, int eol, void* user
     list->devices.push_back({ info->name, description_or_name(info->description, info->name) });
 }
 
+// Every source with whether it is a sink's monitor: the inputs and what the default source is.
+struct SourceInventory {
+    std::vector<std::pair<InputDevice, bool>> sources;
+    bool failed { false };
+};
+
+void on_source_inventory(pa_context*, pa_source_info const* info, int eol, void* userdata)
+{
+    auto* inventory = static_cast<SourceInventory*>(userdata);
+    if (eol < 0)
+        inventory->failed = true;
+    if (eol != 0 || !info)
+        return;
+    inventory->sources.push_back({ { info->name, description_or_name(info->description, info->name) }, info->monitor_of_sink != PA_INVALID_INDEX });
+}
+
 struct SourceDetails {
     bool found { false };
     InputDevice device;
@@ -162,6 +178,42 @@ public:
         if (!details.ok() || !details->found || details->is_monitor)
             return std::nullopt;
         return details->device;
+    }
+
+    // The server's description and its source list are asked for together, so the watch's
+    // look every two seconds is one exchange with the server instead of three.
+    Inventory input_inventory() override
+    {
+        auto conn = connection();
+        if (!conn.ok())
+            return { conn.error(), std::nullopt };
+        auto deadline = Clock::now() + pulse::SERVER_TIMEOUT;
+        Connection::Lock lock(**conn);
+        auto context = (*conn)->ready_context(lock, deadline);
+        if (!context.ok())
+            return { context.error(), std::nullopt };
+        ServerDefaults defaults;
+        SourceInventory inventory;
+        auto* server_info = pa_context_get_server_info(*context, on_server_info, &defaults);
+        auto* source_list = pa_context_get_source_info_list(*context, on_source_inventory, &inventory);
+        // Both are waited for (and released) whatever the first one's outcome.
+        bool server_answered = (*conn)->finish(lock, *context, server_info, deadline);
+        bool listed = (*conn)->finish(lock, *context, source_list, deadline);
+        if (!listed)
+            return { pulse::timeout_error(), std::nullopt };
+        if (inventory.failed)
+            return { quorel::make_error("Cannot list the audio inputs: " + Connection::error_text(*context)), std::nullopt };
+
+        Inventory out { std::vector<InputDevice> {}, std::nullopt };
+        for (auto& [device, is_monitor] : inventory.sources) {
+            // A server without any microphone names a sink's monitor as its default source;
+            // that is not an input, so there is no default input then.
+            if (server_answered && defaults.answered && device.id == defaults.source && !is_monitor)
+                out.default_device = device;
+            if (!is_monitor)
+                out.devices->push_back(std::move(device));
+        }
+        return out;
     }
 
     quorel::Result<StreamConfig> default_input_config(InputDevice const& device) override

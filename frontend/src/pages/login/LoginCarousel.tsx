@@ -2,7 +2,9 @@
 // on them or the window is hidden, and the dots below pick one. A slide change is one update:
 // the dots change at once rather than fading, since without GPU compositing every frame of a
 // fade is painted and sent to the window again, and that more than doubled what each change
-// cost while the screen sits idle.
+// cost while the screen sits idle. Each slide's texts are new nodes rather than the old ones
+// rewritten: rewriting the characters of a text node on screen keeps WebKit's display refresh
+// running for some twenty frames after it, which new nodes do not.
 import { Box, Image, Stack, Text, UnstyledButton } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { usePageVisible } from "../../hooks/usePageVisible";
@@ -25,7 +27,7 @@ export function LoginCarousel({ paused }: { paused: boolean }) {
   const slide = LOGIN_SLIDES[index];
   return (
     <Stack h="100%" p={40} gap={24} justify="space-between" c="white">
-        <Stack gap={16} data-testid="login-slide" aria-roledescription="slide" aria-label={slide.mode}>
+        <Stack key={slide.mode} gap={16} data-testid="login-slide" aria-roledescription="slide" aria-label={slide.mode}>
           <Text size="sm" c="white">
             <b>QUOREL APP</b> <i>{slide.mode}</i>
           </Text>
