@@ -4,6 +4,7 @@
 #include <shell/app_handle.h>
 #include <sys/base/log.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -16,6 +17,12 @@
 namespace shell::store {
 
 namespace {
+
+std::uint64_t next_revision()
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
 
 constexpr quorel::log::Logger LOG { "shell::store" };
 constexpr std::chrono::seconds RECENT_CHANGE { 2 };
@@ -219,7 +226,14 @@ Store::Store(std::filesystem::path path, FileAccess access, std::unique_ptr<Entr
     : m_path(std::move(path))
     , m_access(access)
     , m_entries(std::move(entries))
+    , m_version(next_revision())
 {
+}
+
+std::uint64_t Store::revision() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_version;
 }
 
 void Store::set_disk(std::optional<FileIdentity> identity, std::string_view bytes)
@@ -263,7 +277,7 @@ void Store::set(std::string const& key, Json value)
         std::lock_guard lock(m_mutex);
         m_entries->put(key, value);
         m_dirty = true;
-        ++m_version;
+        m_version = next_revision();
     }
     notify({ { key, std::move(value) } });
 }
@@ -277,7 +291,7 @@ bool Store::remove(std::string_view key)
             return false;
         m_entries->erase(it);
         m_dirty = true;
-        ++m_version;
+        m_version = next_revision();
     }
     notify({ { std::string(key), std::nullopt } });
     return true;
@@ -292,7 +306,7 @@ void Store::clear()
             changes.emplace_back(member.key, std::nullopt);
         m_entries = std::make_unique<Entries>();
         m_dirty = true;
-        ++m_version;
+        m_version = next_revision();
     }
     notify(changes);
 }
@@ -402,7 +416,7 @@ void Store::reload()
         set_disk(content.identity, content.text);
         m_set_aside_on_save = malformed || content.unreadable;
         m_dirty = false;
-        ++m_version;
+        m_version = next_revision();
     }
     notify(changes);
 }

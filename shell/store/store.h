@@ -78,6 +78,10 @@ public:
     // a large store into another form. `visit` must not call back into this store.
     void for_each(std::function<void(std::string const& key, Json const& value)> const& visit) const;
 
+    // Stands for the content: a new value at every change, and never the same in two stores of
+    // one process, so a form made of a store can be kept for as long as its revision holds.
+    std::uint64_t revision() const;
+
     // The exact bytes save writes: the object pretty-printed with two-space indentation, no final
     // line feed. Text that is not valid UTF-8 is written with replacement characters.
     std::string serialize() const;
@@ -111,7 +115,7 @@ private:
     // and inserts without the quadratic cost of a linear-lookup ordered object.
     std::unique_ptr<Entries> m_entries;
     // The file whose content m_entries reflects (nullopt: unknown), and whether m_entries has
-    // changed since. m_version counts changes, so a save knows whether it wrote the latest state.
+    // changed since. m_version is the revision, so a save knows whether it wrote the latest state.
     std::optional<FileIdentity> m_disk;
     // A hash of that file's bytes, compared when the identity was taken within moments of the
     // file's last change (m_disk_racy), since such a change may not show in the identity.
@@ -120,7 +124,7 @@ private:
     // The file was there but unreadable or malformed: keep its bytes aside before replacing it.
     bool m_set_aside_on_save { false };
     bool m_dirty { false };
-    std::uint64_t m_version { 0 };
+    std::uint64_t m_version;
     std::map<ListenerId, std::shared_ptr<Listener const>> m_listeners;
     ListenerId m_next_listener { 1 };
 };

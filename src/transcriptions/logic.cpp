@@ -5,6 +5,10 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace quorel_lib::transcriptions::logic {
 
 namespace {
@@ -72,16 +76,40 @@ std::string store_file_name(std::string_view organization_id)
 
 quorel::Result<std::string> get_transcriptions_text(shell::AppHandle& app, std::string organization_id)
 {
+    // The history page asks for the whole list each time it is shown; written out it is some
+    // megabytes for a long history, so the text of an unchanged store is kept and answered again.
+    struct Listing {
+        std::uint64_t revision { 0 };
+        std::shared_ptr<std::string const> text;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Listing, std::less<>> listings;
+
     QUOREL_TRY(auto store, open_store(app, organization_id));
-    std::string text = "[";
+    // Read before the walk: a change during it gives the store a newer revision than the one the
+    // text is kept under, so that text is never answered for a later state.
+    auto revision = store->revision();
+    std::shared_ptr<std::string const> kept;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = listings.find(organization_id); it != listings.end() && it->second.revision == revision)
+            kept = it->second.text;
+    }
+    if (kept) {
+        release(store);
+        return *kept;
+    }
+    auto text = std::make_shared<std::string>("[");
     store->for_each([&](std::string const&, shell::store::Json const& value) {
-        if (text.size() > 1)
-            text += ',';
-        text += value.dump(-1, ' ', false, shell::store::Json::error_handler_t::replace);
+        if (text->size() > 1)
+            *text += ',';
+        *text += value.dump(-1, ' ', false, shell::store::Json::error_handler_t::replace);
     });
-    text += ']';
+    *text += ']';
     release(store);
-    return text;
+    std::lock_guard lock(mutex);
+    listings[std::move(organization_id)] = { revision, text };
+    return *text;
 }
 
 quorel::Result<std::vector<nlohmann::json>> get_transcriptions(shell::AppHandle& app, std::string organization_id)

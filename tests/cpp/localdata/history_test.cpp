@@ -149,3 +149,49 @@ TEST_F(History, OrganizationIdsThatLeaveTheFolderAreRefused)
     EXPECT_TRUE(history::save_transcription(app, "", "k", record("k")));
     EXPECT_TRUE(std::filesystem::exists(root / "data" / "transcriptions-.json"));
 }
+
+// The listing's text is kept between calls; every change, in the program or in the file, shows.
+TEST_F(History, ListingTextFollowsEveryChange)
+{
+    auto timestamps = [&](std::string const& org) {
+        auto text = history::get_transcriptions_text(app, org);
+        EXPECT_TRUE(text) << text.error().message;
+        std::vector<std::string> out;
+        for (auto const& r : nlohmann::json::parse(*text))
+            out.push_back(r["timestamp"]);
+        return out;
+    };
+    using List = std::vector<std::string>;
+
+    ASSERT_TRUE(history::save_transcription(app, "o", "k1", record("k1")));
+    EXPECT_EQ(timestamps("o"), List { "k1" });
+    EXPECT_EQ(timestamps("o"), List { "k1" });
+    ASSERT_TRUE(history::save_transcription(app, "o", "k2", record("k2")));
+    EXPECT_EQ(timestamps("o"), (List { "k1", "k2" }));
+    ASSERT_TRUE(history::delete_transcription(app, "o", "k1"));
+    EXPECT_EQ(timestamps("o"), List { "k2" });
+
+    // Another organization is listed on its own.
+    ASSERT_TRUE(history::save_transcription(app, "p", "p1", record("p1")));
+    EXPECT_EQ(timestamps("p"), List { "p1" });
+    EXPECT_EQ(timestamps("o"), List { "k2" });
+
+    // Another writer replaces the file.
+    {
+        std::ofstream out(file("o"), std::ios::binary | std::ios::trunc);
+        out << R"({"k3": {"timestamp": "k3", "text": "from elsewhere"}})";
+    }
+    EXPECT_EQ(timestamps("o"), List { "k3" });
+
+    ASSERT_TRUE(history::delete_all_transcriptions(app, "o"));
+    EXPECT_EQ(timestamps("o"), List {});
+
+    // The same organization in another data folder is another store.
+    auto other_root = quorel::testing::make_test_dir("history-other");
+    FakeAppHandle other { other_root };
+    ASSERT_TRUE(history::save_transcription(other, "o", "x1", record("x1")));
+    auto text = history::get_transcriptions_text(other, "o");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(nlohmann::json::parse(*text).size(), 1u);
+    EXPECT_EQ(timestamps("o"), List {});
+}
