@@ -114,9 +114,9 @@ it("moves no slide while the window is hidden, and changes slide in one update",
   // No frame loop and no transition: the new slide, its picture and its dot appear at once.
   expect(frames).not.toHaveBeenCalled();
   const current = screen.getByRole("button", { name: "Show Translator" }).querySelector<HTMLElement>("[data-testid=login-dot]")!;
-  expect(current.style.opacity).toBe("1");
+  expect(current.hasAttribute("data-current")).toBe(true);
   expect(current.style.transition).toBe("");
-  const shown = [...screen.getByTestId("split-right").querySelectorAll("img")].filter((img) => img.style.display !== "none");
+  const shown = [...screen.getByTestId("split-right").querySelectorAll("img")].filter((img) => !img.hidden);
   expect(shown).toHaveLength(1);
   expect(shown[0].getAttribute("src")).toContain("translator");
 });
