@@ -64,10 +64,13 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     // could still reach the project's name.
     await waitFor("the transcript", async () => (await pathname(session)) === "/transcription/tr1" && (await pageText(session)).includes("Hello team."));
 
-    // The page may still re-render its header while the record settles: start again then.
+    // The page may still re-render its header while the record settles, taking the open field
+    // or the element away: start again then, as a user would click again.
+    const fieldShown = () => session.execute(`return !!document.querySelector('input[aria-label="New name"]');`);
     await waitFor("the rename typed", async () => {
       try {
-        await click(session, 'button[aria-label="Rename"]');
+        if (!(await fieldShown())) await click(session, 'button[aria-label="Rename"]');
+        if (!(await waitFor("the name field", fieldShown, { timeoutMs: 3000 }).catch(() => false))) return false;
         await typeInto(session, 'input[aria-label="New name"]', "Weekly sync, March", { enter: true });
         return true;
       } catch (error) {
