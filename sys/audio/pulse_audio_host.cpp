@@ -37,22 +37,6 @@ std::string description_or_name(char const* description, char const* name)
     return description && *description ? description : name;
 }
 
-struct SourceList {
-    std::vector<InputDevice> devices;
-    bool failed { false };
-};
-
-void on_source_list(pa_context*, pa_source_info const* info, int eol, void* userdata)
-{
-    auto* list = static_cast<SourceList*>(userdata);
-    if (eol < 0)
-        list->failed = true;
-    // A sink's monitor hears what that sink plays: it is not an input device.
-    if (eol != 0 || !info || info->monitor_of_sink != PA_INVALID_INDEX)
-        return;
-    list->devices.push_back({ info->name, description_or_name(info->description, info->name) });
-}
-
 // Every source with whether it is a sink's monitor: the inputs and what the default source is.
 struct SourceInventory {
     std::vector<std::pair<InputDevice, bool>> sources;
@@ -72,7 +56,6 @@ void on_source_inventory(pa_context*, pa_source_info const* info, int eol, void*
 struct SourceDetails {
     bool found { false };
     InputDevice device;
-    bool is_monitor { false };
     pa_sample_spec spec {};
 };
 
@@ -83,7 +66,6 @@ void on_source_details(pa_context*, pa_source_info const* info, int eol, void* u
     auto* out = static_cast<SourceDetails*>(userdata);
     out->found = true;
     out->device = { info->name, description_or_name(info->description, info->name) };
-    out->is_monitor = info->monitor_of_sink != PA_INVALID_INDEX;
     out->spec = info->sample_spec;
 }
 
@@ -148,40 +130,13 @@ class PulseAudioHost final : public AudioHost {
 public:
     std::string name() const override { return "pulseaudio"; }
 
-    quorel::Result<std::vector<InputDevice>> input_devices() override
-    {
-        QUOREL_TRY(auto* conn, connection());
-        auto deadline = Clock::now() + pulse::SERVER_TIMEOUT;
-        Connection::Lock lock(*conn);
-        QUOREL_TRY(auto* context, conn->ready_context(lock, deadline));
-        SourceList list;
-        if (!conn->finish(lock, context, pa_context_get_source_info_list(context, on_source_list, &list), deadline))
-            return pulse::timeout_error();
-        if (list.failed)
-            return quorel::make_error("Cannot list the audio inputs: " + Connection::error_text(context));
-        return std::move(list.devices);
-    }
+    quorel::Result<std::vector<InputDevice>> input_devices() override { return input_inventory().devices; }
 
-    std::optional<InputDevice> default_input_device() override
-    {
-        auto conn = connection();
-        if (!conn.ok())
-            return std::nullopt;
-        auto deadline = Clock::now() + pulse::SERVER_TIMEOUT;
-        Connection::Lock lock(**conn);
-        auto defaults = server_defaults(**conn, lock, deadline);
-        if (!defaults.ok() || defaults->source.empty())
-            return std::nullopt;
-        auto details = source_details(**conn, lock, defaults->source, deadline);
-        // A server without any microphone names a sink's monitor as its default source; that
-        // is not an input, so there is no default input then.
-        if (!details.ok() || !details->found || details->is_monitor)
-            return std::nullopt;
-        return details->device;
-    }
+    std::optional<InputDevice> default_input_device() override { return input_inventory().default_device; }
 
-    // The server's description and its source list are asked for together, so the watch's
-    // look every two seconds is one exchange with the server instead of three.
+    // The server's description and its source list are asked for together: one exchange with
+    // the server answers both the inputs and which one is the default (the device watch asks
+    // every two seconds).
     Inventory input_inventory() override
     {
         auto conn = connection();

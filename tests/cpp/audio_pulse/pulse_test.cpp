@@ -93,12 +93,6 @@ TEST_F(PulseTest, ListsInputsWithoutMonitorsAndNamesTheDefault)
     ASSERT_TRUE(default_device);
     EXPECT_EQ(default_device->id, "virtmic");
 
-    // The one-exchange answer is the two calls' answers.
-    auto inventory = host->input_inventory();
-    ASSERT_TRUE(inventory.devices.ok()) << inventory.devices.error().message;
-    EXPECT_EQ(inventory.devices.value(), *devices);
-    EXPECT_EQ(inventory.default_device, default_device);
-
     auto enumeration = quorel_lib::device_monitor::enumerate_input_devices(*host);
     EXPECT_EQ(enumeration.default_id, "pulseaudio:virtmic");
 
