@@ -2,6 +2,8 @@
 // custom URL scheme. QUOREL_BENCH picks what it does:
 //
 //   startup      prints "ready" once the page has rendered, then exits
+//   timeline     as startup, then prints the page's time origin as "origin EPOCH_MS" and its
+//                navigation milestones as "timeline NAME MS" from that origin
 //   idle         prints "ready", then stays up until killed (the idle and memory figures)
 //   slides       as idle, but the page changes slide every 5 s the cheapest way a page can: one
 //                title, one picture and one dot swapped at once over a gradient panel, no
@@ -196,6 +198,14 @@ std::string history_json()
 }
 
 // Fetches the answer as the program's bridge does (no-store, then response.json()), 16 times.
+constexpr char const* TIMELINE_SCRIPT = R"JS(
+  const rows = [["origin", performance.timeOrigin], ["rendered", performance.now()]];
+  const nav = performance.getEntriesByType("navigation")[0];
+  if (nav) for (const k of ["responseEnd", "domInteractive", "domContentLoadedEventEnd", "loadEventEnd"]) rows.push([k, nav[k]]);
+  for (const e of performance.getEntriesByType("paint")) rows.push([e.name, e.startTime]);
+  return rows;
+)JS";
+
 constexpr char const* HISTORY_SCRIPT = R"JS(
   const times = [];
   let count = 0;
@@ -260,6 +270,19 @@ void report_history(std::string const& result)
     _exit(0);
 }
 
+// [["origin", EPOCH_MS], [NAME, MS], …] as the lines perf.mjs reads.
+void report_timeline(std::string const& result)
+{
+    for (std::size_t at = result.find("[\""); at != std::string::npos; at = result.find("[\"", at + 1)) {
+        auto name_end = result.find('"', at + 2);
+        double ms = std::strtod(result.c_str() + name_end + 2, nullptr);
+        auto name = result.substr(at + 2, name_end - at - 2);
+        std::printf(name == "origin" ? "origin %s %.1f\n" : "timeline %s %.1f\n", name.c_str(), ms);
+    }
+    std::fflush(stdout);
+    _exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -293,6 +316,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         if (what == "history")
             bench::run_in_page(view, HISTORY_SCRIPT, report_history);
+        else if (what == "timeline")
+            bench::run_in_page(view, TIMELINE_SCRIPT, report_timeline);
         else if (what != "idle" && what != "slides" && !events)
             _exit(0);
         if (events) {

@@ -9,7 +9,8 @@
 //
 //   node bench/shell/perf.mjs QUOREL_APP BARE_WEBVIEW [RUNS]
 // PERF_ONLY=idle,history (a comma list of startup, idle, record, history, stall) runs only those.
-//   FIGURES=timeline node bench/shell/perf.mjs …  (the settings page's milestones from spawn, RUNS runs)
+//   FIGURES=timeline node bench/shell/perf.mjs …  (the settings page's milestones from spawn, and the
+//   floor page's, RUNS runs each)
 // BUSIEST=N prints the N busiest threads of the idle runs (6 unless told); SETTLE_MS sets how long
 // the idle runs wait after the first screen before they measure (90000 unless told: over its
 // first minute the web process compiles the code each slide change runs to faster tiers and
@@ -280,9 +281,9 @@ async function printed(mode) {
 }
 
 // The page's milestones from spawn: its time origin is an epoch time, so is the spawn's.
-async function timelineOnce() {
+async function timelineOnce(program) {
   const spawnedAt = Date.now();
-  const run = start(quorelApp, "timeline");
+  const run = start(program, "timeline");
   await run.exited;
   const rows = new Map();
   let origin = 0;
@@ -296,17 +297,25 @@ async function timelineOnce() {
 }
 
 if (process.env.FIGURES === "timeline") {
-  await timelineOnce();
+  await timelineOnce(quorelApp);
+  await timelineOnce(bareWebview);
   const runs = [];
-  for (let i = 0; i < RUNS; i++) runs.push(await timelineOnce());
-  console.log(`the settings page's milestones, ms from spawn (median of ${RUNS} runs; min-max)`);
-  const medianOf = (v) => summary(v);
-  const o = medianOf(runs.map((r) => r.origin));
-  console.log(`  navigation start ${o.median.toFixed(0)} (${o.min.toFixed(0)}-${o.max.toFixed(0)})`);
-  for (const name of runs[0].rows.keys()) {
-    const s = medianOf(runs.map((r) => r.origin + (r.rows.get(name) ?? NaN)));
-    console.log(`  ${name} ${s.median.toFixed(0)} (${s.min.toFixed(0)}-${s.max.toFixed(0)})`);
+  const floorRuns = [];
+  for (let i = 0; i < RUNS; i++) {
+    runs.push(await timelineOnce(quorelApp));
+    floorRuns.push(await timelineOnce(bareWebview));
   }
+  const print = (title, runs) => {
+    console.log(`${title}, ms from spawn (median of ${RUNS} runs; min-max)`);
+    const o = summary(runs.map((r) => r.origin));
+    console.log(`  navigation start ${o.median.toFixed(0)} (${o.min.toFixed(0)}-${o.max.toFixed(0)})`);
+    for (const name of runs[0].rows.keys()) {
+      const s = summary(runs.map((r) => r.origin + (r.rows.get(name) ?? NaN)));
+      console.log(`  ${name} ${s.median.toFixed(0)} (${s.min.toFixed(0)}-${s.max.toFixed(0)})`);
+    }
+  };
+  print("the settings page's milestones", runs);
+  print("the floor's page", floorRuns);
   process.exit(0);
 }
 

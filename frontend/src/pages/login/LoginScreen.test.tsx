@@ -70,7 +70,7 @@ describe("signing in", () => {
 it("moves the slides on every 5 s while the pointer is outside them, and a dot picks one", () => {
   vi.useFakeTimers();
   renderWithApp(<LoginScreen />);
-  const slide = () => screen.getByTestId("login-slide").getAttribute("aria-label");
+  const slide = () => screen.getAllByTestId("login-slide").find((s) => !s.hidden)?.getAttribute("aria-label");
   expect(slide()).toBe("Talvera");
   act(() => vi.advanceTimersByTime(5000));
   expect(slide()).toBe("Translator");
@@ -103,7 +103,7 @@ it("moves no slide while the window is hidden, and changes slide in one update",
     act(() => void document.dispatchEvent(new Event("visibilitychange")));
   };
   renderWithApp(<LoginScreen />);
-  const slide = () => screen.getByTestId("login-slide").getAttribute("aria-label");
+  const slide = () => screen.getAllByTestId("login-slide").find((s) => !s.hidden)?.getAttribute("aria-label");
 
   setVisibility("hidden");
   act(() => vi.advanceTimersByTime(60000));
