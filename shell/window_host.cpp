@@ -325,6 +325,14 @@ WindowHost::WindowHost(Delegate& delegate, Context const& context, AppPaths cons
     , m_automation(automation)
     , m_bridge_source(bridge_source)
 {
+    // Without a GPU nothing is composited (see rendering.h), and WebKit is told so before it
+    // starts: it then sets up no OpenGL contexts in this process for handing frames over, which
+    // Mesa's software rasteriser made cost about a tenth of a second of every start (threads and
+    // shaders compiled for each) before the first page could load. A value the user set stays.
+    m_rendering = detect_rendering("/dev/dri", [](char const* name) { return g_getenv(name); });
+    if (m_rendering == Rendering::Software)
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+
     // Local storage, IndexedDB and caches of our origin persist across runs.
     auto data_dir = paths.data / "webview";
     auto cache_dir = paths.cache / "webview";
@@ -333,7 +341,6 @@ WindowHost::WindowHost(Delegate& delegate, Context const& context, AppPaths cons
     m_web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     m_bridge_key = new_bridge_key();
-    m_rendering = detect_rendering("/dev/dri", [](char const* name) { return g_getenv(name); });
     LOG.info("pages are drawn {}", m_rendering == Rendering::Gpu ? "with GPU compositing" : "without compositing (no GPU)");
 
     if (m_automation) {
