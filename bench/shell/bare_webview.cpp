@@ -197,7 +197,7 @@ std::string history_json()
     return text;
 }
 
-// Fetches the answer as the program's bridge does (no-store, then response.json()), 16 times.
+// The page's time origin and its milestones, for FIGURES=timeline.
 constexpr char const* TIMELINE_SCRIPT = R"JS(
   const rows = [["origin", performance.timeOrigin], ["rendered", performance.now()]];
   const nav = performance.getEntriesByType("navigation")[0];
@@ -206,6 +206,7 @@ constexpr char const* TIMELINE_SCRIPT = R"JS(
   return rows;
 )JS";
 
+// Fetches the answer as the program's bridge does (no-store, then response.json()), 16 times.
 constexpr char const* HISTORY_SCRIPT = R"JS(
   const times = [];
   let count = 0;
