@@ -1,5 +1,6 @@
 #include <src/tray/logic.h>
 
+#include <src/commands/audio/live_session_record.h>
 #include <src/platform/tray_icon.h>
 #include <src/tray/images.h>
 
@@ -89,6 +90,9 @@ void on_menu_item(shell::AppHandle& app, std::string const& id)
     auto const choice = menu_model::choice_for_item(id);
     switch (choice.action) {
     case menu_model::Action::Quit:
+        // A recording in progress comes back paused at the next start rather than capturing
+        // again without the user's action.
+        commands::audio::logic::pause_live_session_for_quit(app);
         app.exit(0);
         break;
     case menu_model::Action::ShowSettings:

@@ -40,7 +40,8 @@ quorel::Result<void> rebuild_tray_menu(shell::AppHandle& app, std::vector<AudioD
 // the template flag stays as it was.
 quorel::Result<void> set_tray_icon_state(shell::AppHandle& app, TrayIconState state);
 
-// Main thread. The menu handler, by the chosen entry's id: "quit" ends the process with code 0;
+// Main thread. The menu handler, by the chosen entry's id: "quit" pauses a recording in progress
+// (its capture ends, its stored record says paused) and ends the process with code 0;
 // "settings" shows and focuses the main window; "check_updates" emits "check_for_updates";
 // a device entry stores the device as SELECTED_AUDIO_DEVICE, rebuilds the menu from
 // AUDIO_DEVICES (held for the rebuild only, never together with the selection) and emits

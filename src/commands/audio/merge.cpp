@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -116,12 +117,38 @@ quorel::Result<fs::path> merge_segments_in(fs::path const& dir, std::string_view
 {
     if (!is_single_path_component(id))
         return quorel::make_error("Invalid recording id");
+    fs::path const merged = dir / (std::string(id) + ".wav");
     std::vector<fs::path> files = get_segment_files(dir, id);
-    if (files.empty())
+    // A merged file already there is an earlier merge of this session (a save that a restart
+    // interrupted before the file was renamed): its audio comes first and is never replaced by
+    // less.
+    std::error_code ec;
+    bool const has_earlier = fs::is_regular_file(fs::symlink_status(merged, ec));
+    if (files.empty()) {
+        if (has_earlier)
+            return merged;
         return quorel::make_error("No segments to merge");
+    }
+
+    // A segment last written before the earlier merge finished is one that merge took in: it
+    // is still here only because the process ended between that merge's rename and its
+    // deletions. Its audio is in the earlier file already.
+    std::optional<fs::file_time_type> earlier_time;
+    if (has_earlier) {
+        auto time = fs::last_write_time(merged, ec);
+        if (!ec)
+            earlier_time = time;
+    }
 
     std::vector<ReadableSegment> segments;
     for (auto const& path : files) {
+        if (earlier_time) {
+            auto time = fs::last_write_time(path, ec);
+            if (!ec && time < *earlier_time) {
+                RECORDINGS_LOG.warn("Segment {} is already in {}; not merged again", debug_path(path), debug_path(merged));
+                continue;
+            }
+        }
         auto probed = probe(path);
         if (!probed) {
             RECORDINGS_LOG.error("Failed to read segment {}: {}", debug_path(path), probed.error().message);
@@ -138,8 +165,33 @@ quorel::Result<fs::path> merge_segments_in(fs::path const& dir, std::string_view
         RECORDINGS_LOG.warn("Skipping empty segment");
         return true;
     });
-    if (segments.empty())
-        return quorel::make_error("No readable segments found");
+    auto remove_segments = [&] {
+        for (auto const& path : files) {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    };
+    if (segments.empty()) {
+        if (!has_earlier)
+            return quorel::make_error("No readable segments found");
+        // Nothing new to add: the earlier merge stands as it is, and the empty or unreadable
+        // segments go as they would after any merge.
+        RECORDINGS_LOG.info("No new audio for {}; keeping {}", id, debug_path(merged));
+        remove_segments();
+        return merged;
+    }
+    if (has_earlier) {
+        auto earlier = probe(merged);
+        if (!earlier) {
+            // Never replaced by a file without it: the caller is told, and everything stays.
+            RECORDINGS_LOG.error("Failed to read the earlier merge {}: {}", debug_path(merged), earlier.error().message);
+            return quorel::make_error("The recording's earlier file cannot be read: " + earlier.error().message);
+        }
+        if (earlier.value().samples != 0) {
+            RECORDINGS_LOG.info("Keeping the earlier merge first: {} samples", earlier.value().samples);
+            segments.insert(segments.begin(), earlier.release_value());
+        }
+    }
 
     for (std::size_t i = 0; i < segments.size(); ++i) {
         auto const& s = segments[i];
@@ -150,7 +202,6 @@ quorel::Result<fs::path> merge_segments_in(fs::path const& dir, std::string_view
     RECORDINGS_LOG.info("Target spec: {}Hz, {}ch, {}bit {}", target.sample_rate, target.channels, target.bits_per_sample, kind_name(target.kind));
 
     // A hidden name: the part before its first "." is empty, so no lookup ever finds a partial file.
-    fs::path const merged = dir / (std::string(id) + ".wav");
     fs::path const partial = dir / ("." + std::string(id) + ".merging.wav");
     auto cleanup = [&] {
         std::error_code ignored;
@@ -172,10 +223,8 @@ quorel::Result<fs::path> merge_segments_in(fs::path const& dir, std::string_view
         return written.release_error();
     }
 
-    for (auto const& path : files) {
-        std::error_code ignored;
-        fs::remove(path, ignored);
-    }
+    // Only now, with the merged file durably in place, do the segments go.
+    remove_segments();
     RECORDINGS_LOG.info("Merged {} segments into {}", files.size(), debug_path(merged));
     return merged;
 }

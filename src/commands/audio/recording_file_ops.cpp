@@ -148,24 +148,38 @@ quorel::Result<double> get_audio_duration(std::string const& file_path)
 {
     // Opening a FIFO or a device would block the main thread; only regular files are read.
     struct stat st {};
-    if (::stat(file_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::stat(file_path.c_str(), &st) != 0)
+        return quorel::make_error(errno == ENOENT ? "The file does not exist" : "The file cannot be opened: " + std::generic_category().message(errno));
+    if (!S_ISREG(st.st_mode))
         return quorel::make_error("Not a regular file");
+    if (st.st_size == 0)
+        return quorel::make_error(DURATION_NO_AUDIO);
 
     SF_INFO info {};
     SNDFILE* file = sf_open(file_path.c_str(), SFM_READ, &info);
     if (!file) {
-        std::string error = sf_strerror(nullptr);
+        std::string const reason = sf_strerror(nullptr);
         if (auto ext = extension_of(fs::path(file_path)); ext && is_unsupported_container(*ext) && ::access(file_path.c_str(), R_OK) == 0) {
             // The containers the upload dialog offers beyond libsndfile's: GStreamer reads them.
-            if (auto duration = discover_duration_ms(file_path))
+            auto duration = discover_duration_ms(file_path);
+            if (duration && *duration <= 0)
+                return quorel::make_error(DURATION_NO_AUDIO);
+            if (duration)
                 return duration;
             return quorel::make_error("Unsupported audio format: " + *ext);
         }
-        return quorel::make_error(error);
+        if (::access(file_path.c_str(), R_OK) != 0)
+            return quorel::make_error("The file cannot be opened: " + std::generic_category().message(errno));
+        // The reader's own words name what it tried ("Format not recognised.", or for a text
+        // called .mp3 that the file is "not a regular file"), which would mislead the user.
+        RECORDINGS_LOG.warn("The audio reader refused {}: {}", debug_path(fs::path(file_path)), reason);
+        return quorel::make_error(DURATION_NOT_AUDIO);
     }
     sf_close(file);
     if (info.samplerate <= 0 || info.frames < 0 || info.frames == SF_COUNT_MAX)
         return quorel::make_error("The audio file does not state its duration");
+    if (info.frames == 0)
+        return quorel::make_error(DURATION_NO_AUDIO);
     auto const frames = static_cast<std::uint64_t>(info.frames);
     auto const rate = static_cast<std::uint64_t>(info.samplerate);
     // Whole seconds and the remainder separately, so long files cannot overflow.

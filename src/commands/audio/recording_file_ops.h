@@ -29,9 +29,16 @@ quorel::Result<void> rename_recording(shell::AppHandle&, std::string const& path
 // and renamed into place once complete.
 quorel::Result<void> upload_recording(shell::AppHandle&, std::string const& file_path, std::string const& id);
 
-// The duration of an audio file in whole milliseconds, from its container's properties. Reads
-// what libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis/Opus, MP3 and more); other containers fail
-// with "Unsupported audio format: <extension>".
+// get_audio_duration's refusals the page shows: a file without a single sample (empty, or a
+// header alone), and one that is not audio this program can decode.
+inline constexpr char const* DURATION_NO_AUDIO = "The file holds no audio";
+inline constexpr char const* DURATION_NOT_AUDIO = "The file is not audio that can be read";
+
+// The duration of an audio file in whole milliseconds: the decoder's frame count over its rate.
+// Reads what libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis/Opus, MP3 and more) and, through
+// GStreamer, the containers of media_duration.h (unreadable ones fail with "Unsupported audio
+// format: <extension>"). Fails with DURATION_NO_AUDIO, DURATION_NOT_AUDIO, "The file does not
+// exist", "The file cannot be opened: <reason>" or "Not a regular file"; never answers 0.
 quorel::Result<double> get_audio_duration(std::string const& file_path);
 
 } // namespace quorel_lib::commands::audio::logic

@@ -14,6 +14,16 @@ namespace {
 // Samples written are handed to the file once this many are buffered (20 ms).
 constexpr std::size_t WRITE_THROUGH_SAMPLES = 320;
 
+// The first failure of this stream's writer: the stream stops writing and sending (the writer
+// refuses every later write anyway) and its owner is told once.
+void report_write_failure(CallbackContext& ctx, quorel::Error const& error)
+{
+    if (ctx.write_failed.exchange(true))
+        return;
+    if (ctx.on_write_failed)
+        ctx.on_write_failed(error);
+}
+
 // Everything after the conversion to float, which the variants share.
 void process_floats(CallbackContext& ctx, std::span<float const> floats)
 {
@@ -46,11 +56,17 @@ void process_floats(CallbackContext& ctx, std::span<float const> floats)
     std::transform(out.begin(), out.end(), s.samples.begin(), float_to_recording_sample);
 
     WavWriter& writer = *ctx.writer->value;
-    // A failed write loses these samples; the next go on. They reach the file every 20 ms, so a
-    // process that ends leaves them on disk for the merge to recover (a write per buffer would
-    // cost a fifth of the callback's time).
-    (void)writer.write_i16(s.samples);
-    (void)writer.write_through(WRITE_THROUGH_SAMPLES);
+    // The samples reach the file every 20 ms, so a process that ends leaves them on disk for the
+    // merge to recover (a write per buffer would cost a fifth of the callback's time). A failed
+    // write (the disk is full) ends this stream's writing: what reached the file is kept and
+    // counted, and the owner is told.
+    auto written = writer.write_i16(s.samples);
+    if (written)
+        written = writer.write_through(WRITE_THROUGH_SAMPLES);
+    if (!written) {
+        report_write_failure(ctx, written.error());
+        return;
+    }
 
     std::unique_lock pending_lock(ctx.pending->mutex, std::try_to_lock);
     if (!pending_lock.owns_lock())
@@ -58,7 +74,10 @@ void process_floats(CallbackContext& ctx, std::span<float const> floats)
     auto& pending = ctx.pending->value;
     pending.insert(pending.end(), s.samples.begin(), s.samples.end());
     if (pending.size() >= CHUNK_SAMPLES) {
-        (void)writer.flush(); // the header now covers every sample on disk
+        // The header now covers every sample on disk. A flush that fails is told like any failed
+        // write; the chunk still goes to the page.
+        if (auto flushed = writer.flush(); !flushed)
+            report_write_failure(ctx, flushed.error());
         ctx.outbox->post(pending);
     }
 }
@@ -66,6 +85,8 @@ void process_floats(CallbackContext& ctx, std::span<float const> floats)
 template<typename T, typename Convert>
 void write_converted(CallbackContext& ctx, std::span<T const> samples, Convert convert)
 {
+    if (ctx.write_failed.load(std::memory_order_relaxed))
+        return; // the segment can take nothing more
     std::unique_lock writer_lock(ctx.writer->mutex, std::try_to_lock);
     if (!writer_lock.owns_lock() || !ctx.writer->value)
         return; // busy or closed: the buffer is dropped

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,11 @@ using SystemAudioSlot = Slot<std::shared_ptr<platform::SystemAudioQueue>>;
 // "Failed to emit stream_audio: {}".
 std::shared_ptr<ChunkOutbox> make_stream_audio_outbox(shell::AppHandle&);
 
+// Told once per stream, on the audio thread, when the segment's writer refuses a write (a full
+// disk): from then on the stream's buffers are dropped, nothing more is written or sent. Must not
+// block: it hands the work to the main loop.
+using WriteFailed = std::function<void(quorel::Error const& error)>;
+
 // What a stream's callback holds; bound once when the stream opens.
 struct CallbackContext {
     std::shared_ptr<WriterSlot> writer;
@@ -57,6 +63,9 @@ struct CallbackContext {
     std::shared_ptr<std::atomic<bool>> silence;
     std::shared_ptr<ChunkOutbox> outbox;
     std::uint16_t channels { 1 };
+    WriteFailed on_write_failed;
+    // Set by the first failed write; read first by every buffer.
+    std::atomic<bool> write_failed { false };
 
     StreamScratch scratch;
 };

@@ -6,6 +6,7 @@
 #include <src/commands/audio/recordings_log.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 namespace quorel_lib::commands::audio::logic {
@@ -94,14 +95,6 @@ std::shared_ptr<platform::SystemAudioQueue> start_system_audio(RecordingState& s
     return state.system_audio_handle->queue();
 }
 
-// A recording asked for system audio alone whose capture failed would be silence: it records the
-// microphone instead, as the failure's log line says.
-void fall_back_to_microphone(RecordingState& state, std::shared_ptr<platform::SystemAudioQueue> const& queue)
-{
-    if (!queue)
-        state.disable_mic->store(false);
-}
-
 // A new segment file of `id`, created exclusively: a number taken meanwhile moves to the next.
 quorel::Result<std::pair<fs::path, std::unique_ptr<WavWriter>>> create_segment(shell::AppHandle& app, std::string const& id)
 {
@@ -116,6 +109,53 @@ quorel::Result<std::pair<fs::path, std::unique_ptr<WavWriter>>> create_segment(s
             return writer.release_error();
         ++number;
     }
+}
+
+quorel::Result<void> finalize_writer(RecordingState& state)
+{
+    auto writer = take(*state.wav_writer);
+    if (!writer)
+        return {};
+    return writer->finalize();
+}
+
+// What the page is told when the segment can take no more audio.
+std::string write_failure_text(quorel::Error const& error)
+{
+    if (error.code == ERROR_CODE_NO_SPACE)
+        return "The disk is full: the recording stopped. What was recorded is kept.";
+    return "The recording could not be written (" + error.message + "): the recording stopped. What was recorded is kept.";
+}
+
+// Main loop, after the stream of `writer` (a segment of session `id`) failed to write: when that
+// segment is still the session's, its stream and the system audio end and the segment is
+// finalized (its header counts what is on disk); the session itself stays in progress, so a stop
+// merges what was written. The page hears of it once, as RECORDING_ERROR_EVENT.
+void end_failed_segment(shell::AppHandle& app, std::string const& id, std::weak_ptr<WriterSlot> const& writer, quorel::Error const& error)
+{
+    auto& session = RECORDING_STATE();
+    std::lock_guard session_lock(session.lock);
+    auto& state = session.state;
+    std::optional<std::string> current;
+    {
+        std::lock_guard lock(state.session_id->mutex);
+        current = state.session_id->value;
+    }
+    // A stop or a device switch came first: it closed the segment with a correct header.
+    if (!state.is_recording->load() || current != id || state.wav_writer != writer.lock())
+        return;
+    RECORDINGS_LOG.error("Recording {} cannot be written any more: {}", id, error.message);
+    release_stream(state);
+    stop_system_audio(state);
+    put(*state.system_audio_buffer, nullptr);
+    put(*state.resampler, nullptr);
+    send_remainder(app, state.chunk_outbox.get(), *state.sample_buffer, RemainderOf::Stop);
+    state.chunk_outbox.reset();
+    if (auto finalized = finalize_writer(state); !finalized)
+        RECORDINGS_LOG.warn("Finalizing the segment after the failed write: {}", finalized.error().message);
+    nlohmann::json payload { { "sessionId", id }, { "message", write_failure_text(error) } };
+    if (auto sent = app.emit(RECORDING_ERROR_EVENT, payload); !sent)
+        RECORDINGS_LOG.error("Failed to emit {}: {}", RECORDING_ERROR_EVENT, sent.error().message);
 }
 
 enum class StreamStart { Play, Pause };
@@ -163,6 +203,10 @@ quorel::Result<SegmentStream> begin_segment(shell::AppHandle& app, RecordingStat
     context->silence = state.disable_mic;
     context->outbox = make_stream_audio_outbox(app);
     context->channels = config.channels;
+    // The callback's thread must not wait for the session: the work goes to the main loop.
+    context->on_write_failed = [&app, id, weak = std::weak_ptr<WriterSlot>(writer)](quorel::Error const& error) {
+        app.post_to_main([&app, id, weak, error] { end_failed_segment(app, id, weak, error); });
+    };
     auto outbox = context->outbox;
 
     QUOREL_TRY(auto stream, open_stream(host, device, config, std::move(context)));
@@ -187,14 +231,6 @@ void adopt(RecordingState& state, SegmentStream segment, sys::audio::InputDevice
     previous.reset();
     state.chunk_outbox = std::move(segment.outbox);
     state.device = device;
-}
-
-quorel::Result<void> finalize_writer(RecordingState& state)
-{
-    auto writer = take(*state.wav_writer);
-    if (!writer)
-        return {};
-    return writer->finalize();
 }
 
 } // namespace
@@ -236,19 +272,16 @@ quorel::Result<void> start_recording(shell::AppHandle& app, std::string const& s
     // keeps the audio recorded before it even when its new start is refused.
     put(*state.session_id, std::optional<std::string>(session_id));
 
-    std::shared_ptr<platform::SystemAudioQueue> queue;
-    if (record_system_audio.value_or(true)) {
-        state.disable_mic->store(disable_mic_input.value_or(false));
-        stop_system_audio(state); // at most one capture: an old handle goes before a new start
-        queue = start_system_audio(state, "Failed to start system audio capture: {}. Continuing with mic only.");
-        fall_back_to_microphone(state, queue);
-        if (queue)
-            RECORDINGS_LOG.info("System audio capture active");
-    } else {
-        state.disable_mic->store(false);
-    }
-    put(*state.system_audio_buffer, std::move(queue));
+    bool const system_audio = record_system_audio.value_or(true);
+    // Only together with system audio: a disabled microphone stays silent even when the system's
+    // audio then cannot be captured.
+    state.disable_mic->store(system_audio && disable_mic_input.value_or(false));
+    stop_system_audio(state); // at most one capture: an old handle goes before a new start
+    put(*state.system_audio_buffer, nullptr);
 
+    // The microphone first: its first samples are the start of the recording, and the system
+    // audio's set-up (several exchanges with the sound server) is no reason to lose them. The
+    // callback picks the system audio up from its slot with the first buffer after it starts.
     auto host = sys::audio::default_host();
     QUOREL_TRY(auto device, resolve_selected_input_device(*host));
     QUOREL_TRY(auto config, host->default_input_config(device));
@@ -258,6 +291,13 @@ quorel::Result<void> start_recording(shell::AppHandle& app, std::string const& s
 
     QUOREL_TRY(auto segment, begin_segment(app, state, *host, device, config, session_id, StreamStart::Play, "Begin recording segment to {}"));
     adopt(state, std::move(segment), device);
+
+    if (system_audio) {
+        auto queue = start_system_audio(state, "Failed to start system audio capture: {}. Continuing with mic only.");
+        if (queue)
+            RECORDINGS_LOG.info("System audio capture active");
+        put(*state.system_audio_buffer, std::move(queue));
+    }
     set_tray(app, RecordingTrayState::Recording);
     return {};
 }
@@ -276,7 +316,10 @@ quorel::Result<void> pause_recording(shell::AppHandle& app)
         if (state.input_stream->value)
             QUOREL_TRY_VOID(state.input_stream->value->pause());
     }
-    // System audio goes on filling its queue; resume replaces the queue.
+    // Nothing of the system's audio is kept while paused (resume starts a new capture), so its
+    // capture ends here rather than run into a queue nobody reads.
+    stop_system_audio(state);
+    put(*state.system_audio_buffer, nullptr);
     state.is_paused->store(true);
     RECORDINGS_LOG.info("Recording paused");
     set_tray(app, RecordingTrayState::Paused);
@@ -299,7 +342,6 @@ quorel::Result<void> resume_recording(shell::AppHandle& app, std::optional<bool>
     std::shared_ptr<platform::SystemAudioQueue> queue;
     if (system_audio) {
         queue = start_system_audio(state, "Failed to start system audio capture on resume: {}. Continuing with mic only.");
-        fall_back_to_microphone(state, queue);
     }
     // What the old queue gathered during the pause is dropped with it.
     put(*state.system_audio_buffer, std::move(queue));
@@ -332,7 +374,10 @@ quorel::Result<std::string> stop_recording(shell::AppHandle& app, bool discard)
     send_remainder(app, state.chunk_outbox.get(), *state.sample_buffer, RemainderOf::Stop);
     state.chunk_outbox.reset();
     state.device.reset();
-    QUOREL_TRY_VOID(finalize_writer(state));
+    // A segment whose writes failed (a full disk) still has a header counting what is on disk:
+    // the merge takes it as it is.
+    if (auto finalized = finalize_writer(state); !finalized)
+        RECORDINGS_LOG.error("Failed to finalize the WAV segment: {}", finalized.error().message);
 
     auto id = take(*state.session_id);
     if (!id)
@@ -350,10 +395,44 @@ quorel::Result<std::string> stop_recording(shell::AppHandle& app, bool discard)
         return std::string();
     }
 
-    QUOREL_TRY(fs::path merged, merge_segments(app, *id));
+    auto merged_file = merge_segments(app, *id);
+    if (!merged_file) {
+        RECORDINGS_LOG.error("Failed to merge the recording {}: {}", *id, merged_file.error().message);
+        if (merged_file.error().code == ERROR_CODE_NO_SPACE)
+            return quorel::Error { ERROR_CODE_NO_SPACE, MERGE_NO_SPACE_TEXT };
+        return merged_file.release_error();
+    }
+    fs::path merged = merged_file.release_value();
     RECORDINGS_LOG.info("Recording stopped, merged to {}", debug_path(merged));
     set_tray(app, RecordingTrayState::Idle);
     return path_to_utf8_lossy(merged);
+}
+
+std::optional<std::string> pause_for_quit(shell::AppHandle&)
+{
+    auto& session = RECORDING_STATE();
+    std::lock_guard session_lock(session.lock);
+    auto& state = session.state;
+    if (!state.is_recording->load())
+        return std::nullopt;
+    release_stream(state);
+    stop_system_audio(state);
+    put(*state.system_audio_buffer, nullptr);
+    put(*state.resampler, nullptr);
+    // The pending chunk's samples are in the file; the page that would take them is closing.
+    if (state.chunk_outbox)
+        state.chunk_outbox->close();
+    state.chunk_outbox.reset();
+    if (auto finalized = finalize_writer(state); !finalized)
+        RECORDINGS_LOG.error("Failed to finalize the WAV segment before quitting: {}", finalized.error().message);
+    state.is_paused->store(true);
+    std::optional<std::string> id;
+    {
+        std::lock_guard lock(state.session_id->mutex);
+        id = state.session_id->value;
+    }
+    RECORDINGS_LOG.info("Recording paused for quitting");
+    return id;
 }
 
 quorel::Result<void> restart_stream_on_new_device(shell::AppHandle& app, SessionPaused paused,

@@ -81,13 +81,32 @@ struct RecordingHooks {
 };
 void set_recording_hooks(RecordingHooks);
 
+// Emitted to all windows, once, when a running segment can take no more audio (a full disk):
+// payload {"sessionId": the session's id, "message": a short text for the user}. The stream and
+// the system audio have then ended and the segment is finalized; the session stays in progress
+// (paused and resumed as before, without input) until the page stops it, and that stop merges
+// what was written.
+inline constexpr char const* RECORDING_ERROR_EVENT = "recording_error";
+
+// stop_recording's error when the merged file cannot be written for want of space; the segments
+// and any earlier merged file stay as they were, so a later stop of the same id can still merge.
+inline constexpr char const* MERGE_NO_SPACE_TEXT =
+    "The recording could not be saved: the disk is full. Free some space and save again; nothing recorded was deleted.";
+
 // The commands' work. `record_system_audio` absent counts as true, `disable_mic_input` absent as
-// false.
+// false. A disabled microphone stays silent when system audio cannot be captured. Pausing ends
+// the system-audio capture (resume starts a new one).
 quorel::Result<void> start_recording(shell::AppHandle&, std::string const& session_id, std::optional<bool> record_system_audio, std::optional<bool> disable_mic_input);
 quorel::Result<void> pause_recording(shell::AppHandle&);
 quorel::Result<void> resume_recording(shell::AppHandle&, std::optional<bool> record_system_audio, std::optional<bool> disable_mic_input);
-// The merged file's path, or "" when discarded.
+// The merged file's path, or "" when discarded. A segment's finalize failure is logged, not
+// returned: the merge reads what is on disk (see merge.h for what it keeps).
 quorel::Result<std::string> stop_recording(shell::AppHandle&, bool discard);
+// Before a deliberate quit, on the main thread: a session in progress ends its capture (stream
+// and system audio released, segment finalized: nothing is recorded until the user resumes after
+// the next start) and counts as paused. Its id, or nullopt when no session was in progress.
+std::optional<std::string> pause_for_quit(shell::AppHandle&);
+
 // Stores the selection, rebuilds the menu, moves a running session to the device (falling back
 // to the default input, then the previous device, when the chosen one cannot be opened) and
 // emits "audio_device_changed". Never fails.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -54,17 +55,24 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 }
 void put_tag(std::vector<std::uint8_t>& out, char const (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
 
-quorel::Result<void> write_all(int fd, std::uint8_t const* data, std::size_t size)
+quorel::Error write_error(int err)
+{
+    return quorel::Error { err == ENOSPC || err == EDQUOT ? ERROR_CODE_NO_SPACE : "", errno_text(err) };
+}
+
+// Adds the bytes that did reach the file to `written`, also when it fails part way.
+quorel::Result<void> write_all(int fd, std::uint8_t const* data, std::size_t size, std::uint64_t& written)
 {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return quorel::make_error(errno_text(errno));
+            return write_error(errno);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+        written += static_cast<std::uint64_t>(n);
     }
     return {};
 }
@@ -92,10 +100,17 @@ quorel::Result<std::unique_ptr<WavWriter>> WavWriter::create(std::filesystem::pa
     if (fd < 0)
         return quorel::Error { errno == EEXIST ? ERROR_CODE_EXISTS : "", errno_text(errno) };
     std::unique_ptr<WavWriter> writer(new WavWriter(path, format, fd));
-    QUOREL_TRY_VOID(writer->write_header(0, false));
+    auto started = writer->write_header(0, false);
     // The header went out with pwrite; samples follow it.
-    if (::lseek(fd, static_cast<off_t>(header_size(format)), SEEK_SET) < 0)
-        return quorel::make_error(errno_text(errno));
+    if (started && ::lseek(fd, static_cast<off_t>(header_size(format)), SEEK_SET) < 0)
+        started = write_error(errno);
+    if (!started) {
+        // No file without a header is left behind (a full disk lets the name be made, not the
+        // header written).
+        ::close(std::exchange(writer->m_fd, -1));
+        (void)::unlink(path.c_str());
+        return started.release_error();
+    }
     return writer;
 }
 
@@ -155,7 +170,7 @@ quorel::Result<void> WavWriter::write_header(std::uint64_t data_bytes, bool pad)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return quorel::make_error(errno_text(errno));
+            return write_error(errno);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -166,6 +181,8 @@ quorel::Result<void> WavWriter::append(void const* bytes, std::size_t size, std:
 {
     if (m_fd < 0)
         return quorel::make_error("WAV file already finalized");
+    if (m_failure)
+        return *m_failure;
     // The RIFF size (header, data and a pad byte) must fit in 32 bits.
     std::uint64_t const limit = 0xFFFFFFFFull - (header_size(m_format) - 8) - 1;
     if (m_data_bytes + m_buffered + size > limit)
@@ -188,11 +205,29 @@ quorel::Result<void> WavWriter::write_buffer()
 {
     if (m_buffered == 0)
         return {};
-    auto result = write_all(m_fd, m_buffer.data(), m_buffered);
-    // On a failed write the file position is unknown; the bytes count as lost either way.
-    m_data_bytes += m_buffered;
+    std::uint64_t written = 0;
+    auto result = write_all(m_fd, m_buffer.data(), m_buffered, written);
     m_buffered = 0;
-    return result;
+    if (!result)
+        return failed(written, result.release_error());
+    m_data_bytes += written;
+    return {};
+}
+
+quorel::Result<void> WavWriter::failed(std::uint64_t written, quorel::Error error)
+{
+    // Keep the whole samples that reached the file and nothing after them, so the header (and
+    // any reader) can count exactly what is on disk.
+    std::uint64_t const width = m_format.bits_per_sample / 8;
+    std::uint64_t const kept = (m_data_bytes + written) / width * width;
+    off_t const end = static_cast<off_t>(header_size(m_format) + kept);
+    if (::ftruncate(m_fd, end) == 0 && ::lseek(m_fd, end, SEEK_SET) == end)
+        m_data_bytes = kept;
+    // Otherwise the file still ends at the data counted before this write (or had the bytes
+    // written since appended): the count stays at what is certainly there.
+    m_samples = m_data_bytes / width;
+    m_failure = error;
+    return error;
 }
 
 quorel::Result<void> WavWriter::write_i16(std::span<std::int16_t const> samples)
@@ -215,6 +250,8 @@ quorel::Result<void> WavWriter::write_stored_from(std::filesystem::path const& s
     std::size_t const width = m_format.bits_per_sample / 8;
     if (m_fd < 0)
         return quorel::make_error("WAV file already finalized");
+    if (m_failure)
+        return *m_failure;
     if (bytes % width != 0)
         return quorel::make_error("Partial sample");
     std::uint64_t const limit = 0xFFFFFFFFull - (header_size(m_format) - 8) - 1;
@@ -240,10 +277,11 @@ quorel::Result<void> WavWriter::write_stored_from(std::filesystem::path const& s
             std::size_t const chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_buffer.size()));
             n = ::pread(in, m_buffer.data(), chunk, off);
             if (n > 0) {
-                auto written = write_all(m_fd, m_buffer.data(), static_cast<std::size_t>(n));
-                if (!written) {
+                std::uint64_t written = 0;
+                auto result = write_all(m_fd, m_buffer.data(), static_cast<std::size_t>(n), written);
+                if (!result) {
                     ::close(in);
-                    return written;
+                    return failed(written, result.release_error());
                 }
                 off += n;
             }
@@ -261,7 +299,7 @@ quorel::Result<void> WavWriter::write_stored_from(std::filesystem::path const& s
     if (error == -1)
         return quorel::make_error("unexpected end of file");
     if (error != 0)
-        return quorel::make_error(errno_text(error));
+        return failed(0, write_error(error));
     m_samples += bytes / width;
     return {};
 }
@@ -296,6 +334,8 @@ quorel::Result<void> WavWriter::write_through(std::size_t min_samples)
 {
     if (m_fd < 0)
         return quorel::make_error("WAV file already finalized");
+    if (m_failure)
+        return *m_failure;
     if (m_buffered < min_samples * (m_format.bits_per_sample / 8) * m_format.channels)
         return {};
     return write_buffer();
@@ -305,6 +345,8 @@ quorel::Result<void> WavWriter::flush()
 {
     if (m_fd < 0)
         return quorel::make_error("WAV file already finalized");
+    if (m_failure)
+        return *m_failure;
     QUOREL_TRY_VOID(write_buffer());
     return write_header(m_data_bytes, false);
 }
@@ -313,22 +355,35 @@ quorel::Result<void> WavWriter::finalize()
 {
     if (m_fd < 0)
         return {};
-    auto result = [&]() -> quorel::Result<void> {
-        QUOREL_TRY_VOID(write_buffer());
-        bool const pad = (m_data_bytes % 2) != 0;
-        if (pad) {
-            std::uint8_t zero = 0;
-            QUOREL_TRY_VOID(write_all(m_fd, &zero, 1));
+    // Every step runs even after an earlier one failed: whatever reached the file ends up
+    // counted by its header. The first failure is the answer.
+    std::optional<quorel::Error> first;
+    auto note = [&first](quorel::Result<void> step) {
+        if (!step && !first)
+            first = step.release_error();
+    };
+    if (m_failure)
+        first = *m_failure;
+    else
+        note(write_buffer());
+    bool pad = (m_data_bytes % 2) != 0;
+    if (pad) {
+        std::uint8_t zero = 0;
+        std::uint64_t written = 0;
+        if (auto padded = write_all(m_fd, &zero, 1, written); !padded) {
+            pad = false; // the chunk stays odd-sized rather than claim a byte that is not there
+            note(std::move(padded));
         }
-        QUOREL_TRY_VOID(write_header(m_data_bytes, pad));
-        if (::fsync(m_fd) != 0)
-            return quorel::make_error(errno_text(errno));
-        return {};
-    }();
+    }
+    note(write_header(m_data_bytes, pad));
+    if (::fsync(m_fd) != 0)
+        note(write_error(errno));
     int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0 && result.ok())
-        return quorel::make_error(errno_text(errno));
-    return result;
+    if (::close(fd) != 0)
+        note(write_error(errno));
+    if (first)
+        return *first;
+    return {};
 }
 
 } // namespace quorel_lib::commands::audio::logic

@@ -7,6 +7,11 @@
 // header's sizes in step with the samples on disk, so a file whose writer never finalized it
 // still says how many samples it holds at its last flush.
 //
+// A failed write (a full disk) keeps the whole samples that reached the file, cuts off anything
+// after them, and makes the writer refuse every later write with the same error text; finalize()
+// still writes the header for exactly the samples on disk (and reports the failure). So the
+// header never counts bytes that are not there.
+//
 // Not thread-safe: one thread at a time (the recording shares it through a locked slot).
 
 #include <src/commands/audio/wav_format.h>
@@ -16,6 +21,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -23,6 +30,8 @@ namespace quorel_lib::commands::audio::logic {
 
 // Error::code of a create that found the file already there.
 inline constexpr char const* ERROR_CODE_EXISTS = "exists";
+// Error::code of a write that found the file system full (or the user's quota used up).
+inline constexpr char const* ERROR_CODE_NO_SPACE = "no_space";
 
 class WavWriter {
 public:
@@ -57,6 +66,8 @@ public:
     // Writes the buffered samples and rewrites the header's RIFF and data sizes to cover every
     // sample written so far; writing goes on after them.
     quorel::Result<void> flush();
+    // The first failed write's error, if any; every write since has been refused with it.
+    std::optional<quorel::Error> const& failure() const { return m_failure; }
     // Flushes, adds the pad byte of an odd-sized data chunk, syncs the file to disk and closes it.
     // Later calls do nothing.
     quorel::Result<void> finalize();
@@ -69,6 +80,9 @@ private:
     WavWriter(std::filesystem::path, WavFormat, int fd);
     quorel::Result<void> append(void const* bytes, std::size_t size, std::uint64_t samples);
     quorel::Result<void> write_buffer();
+    // After a write that got `written` bytes of its data out: cut the file to the whole samples
+    // on disk, count those, and keep `error` for every later write.
+    quorel::Result<void> failed(std::uint64_t written, quorel::Error error);
     quorel::Result<void> write_header(std::uint64_t data_bytes, bool pad);
     std::vector<std::uint8_t> header_bytes(std::uint64_t data_bytes, bool pad) const;
 
@@ -79,6 +93,7 @@ private:
     std::size_t m_buffered { 0 };
     std::uint64_t m_data_bytes { 0 }; // written to the file, not counting the buffer
     std::uint64_t m_samples { 0 };
+    std::optional<quorel::Error> m_failure; // the first failed write's error
 };
 
 // The validity rule of the writer: at least one channel, a non-zero rate, integer samples of 8,

@@ -173,7 +173,12 @@ TEST_F(FileOps, AudioDuration)
     write_with_sndfile(root / "b.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 44100 * 2 + 4410);
     write_with_sndfile(root / "c.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 7999);
     write_with_sndfile(root / "d.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 16000, 16000);
+    write_with_sndfile(root / "speech.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 161406); // 3.66 s
+    write_with_sndfile(root / "speech.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 175680);  // 3.66 s
     write_text(root / "e.txt", "not audio at all, just some text that is long enough");
+    write_text(root / "text.mp3", "hello, this is a note and not a song\n");
+    write_text(root / "empty.wav", "");
+    write_file(root / "header.wav", wav_i16(std::vector<std::int16_t> {}));
     write_text(root / "f.m4a", std::string(64, '\0'));
 
     struct Case {
@@ -186,9 +191,14 @@ TEST_F(FileOps, AudioDuration)
         { "b.flac", 2100, "" },
         { "c.aiff", 999, "" },
         { "d.ogg", 1000, "" },
-        { "e.txt", -1, "Format not recognised." },
+        { "speech.ogg", 3660, "" },
+        { "speech.opus", 3660, "" },
+        { "e.txt", -1, "The file is not audio that can be read" },
+        { "text.mp3", -1, "The file is not audio that can be read" },
+        { "empty.wav", -1, "The file holds no audio" },
+        { "header.wav", -1, "The file holds no audio" },
         { "f.m4a", -1, "Unsupported audio format: m4a" },
-        { "missing.wav", -1, "" },
+        { "missing.wav", -1, "The file does not exist" },
     };
     for (auto const& c : cases) {
         auto got = logic::get_audio_duration((root / c.file).string());

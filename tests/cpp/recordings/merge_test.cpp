@@ -134,16 +134,54 @@ TEST_F(MergeFixture, FloatSamplesIntoAnIntegerTarget)
     EXPECT_EQ(samples_after_header(read_file(*merged)), (std::vector<std::int16_t> { 100, 32767, 0, -32768, 16384 }));
 }
 
-TEST_F(MergeFixture, AnExistingMergedFileIsReplacedOnlyWhenComplete)
+TEST_F(MergeFixture, AnEarlierMergeOfTheSessionIsNeverReplacedByLess)
 {
-    write_file(dir / "x.wav", wav_i16(std::vector<std::int16_t> { 1, 2, 3 }));
-    write_file(dir / "x_seg0.wav", Bytes { 'n', 'o', 'p', 'e' });
-    EXPECT_FALSE(logic::merge_segments(app, "x").ok());
-    EXPECT_EQ(read_file(dir / "x.wav"), wav_i16(std::vector<std::int16_t> { 1, 2, 3 }));
+    // A save interrupted after its merge left x.wav; the session went on under the same id.
+    Bytes const earlier = wav_i16(std::vector<std::int16_t> { 1, 2, 3 });
+    struct Case {
+        char const* what;
+        std::vector<Bytes> segments;
+        std::vector<std::int16_t> merged;
+    };
+    Case const cases[] = {
+        { "no segment at all", {}, { 1, 2, 3 } },
+        { "only an unreadable and an empty segment", { Bytes { 'n', 'o', 'p', 'e' }, wav_i16(std::vector<std::int16_t> {}) }, { 1, 2, 3 } },
+        { "new audio goes after the earlier",
+            { wav_i16(std::vector<std::int16_t> { 9 }), wav_i16(std::vector<std::int16_t> {}), wav_i16(std::vector<std::int16_t> { 10, -32768 }) },
+            { 1, 2, 3, 9, 10, -32768 } },
+    };
+    for (auto const& c : cases) {
+        write_file(dir / "x.wav", earlier);
+        for (std::size_t i = 0; i < c.segments.size(); ++i)
+            write_file(dir / ("x_seg" + std::to_string(i + 4) + ".wav"), c.segments[i]);
+        auto merged = logic::merge_segments(app, "x");
+        ASSERT_TRUE(merged.ok()) << c.what << ": " << merged.error().message;
+        EXPECT_EQ(*merged, dir / "x.wav") << c.what;
+        EXPECT_EQ(read_file(dir / "x.wav"), wav_i16(c.merged)) << c.what;
+        for (std::size_t i = 0; i < c.segments.size(); ++i)
+            EXPECT_FALSE(fs::exists(dir / ("x_seg" + std::to_string(i + 4) + ".wav"))) << c.what;
+        EXPECT_FALSE(fs::exists(dir / ".x.merging.wav")) << c.what;
+    }
 
-    write_file(dir / "x_seg1.wav", wav_i16(std::vector<std::int16_t> { 9 }));
-    ASSERT_TRUE(logic::merge_segments(app, "x").ok());
-    EXPECT_EQ(read_file(dir / "x.wav"), wav_i16(std::vector<std::int16_t> { 9 }));
+    // A segment the earlier merge already took in (the process ended before deleting it) is
+    // older than that file: deleted, not merged twice.
+    write_file(dir / "x.wav", earlier);
+    write_file(dir / "x_seg0.wav", wav_i16(std::vector<std::int16_t> { 2, 3 }));
+    fs::last_write_time(dir / "x_seg0.wav", fs::last_write_time(dir / "x.wav") - std::chrono::seconds(5));
+    write_file(dir / "x_seg1.wav", wav_i16(std::vector<std::int16_t> { 4 }));
+    auto once = logic::merge_segments(app, "x");
+    ASSERT_TRUE(once.ok()) << once.error().message;
+    EXPECT_EQ(read_file(dir / "x.wav"), wav_i16(std::vector<std::int16_t> { 1, 2, 3, 4 }));
+    EXPECT_FALSE(fs::exists(dir / "x_seg0.wav"));
+
+    // An earlier file that cannot be read is not replaced, and nothing is deleted.
+    write_file(dir / "x.wav", Bytes { 'b', 'a', 'd' });
+    write_file(dir / "x_seg0.wav", wav_i16(std::vector<std::int16_t> { 9 }));
+    auto refused = logic::merge_segments(app, "x");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().message.starts_with("The recording's earlier file cannot be read: ")) << refused.error().message;
+    EXPECT_EQ(read_file(dir / "x.wav"), (Bytes { 'b', 'a', 'd' }));
+    EXPECT_TRUE(fs::exists(dir / "x_seg0.wav"));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "session_fixture.h"
 
+#include <src/commands/audio/live_session_record.h>
 #include <src/commands/audio/recording_commands.h>
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
@@ -118,8 +121,8 @@ TEST_F(SessionTest, SystemAudioChoices)
         { "no system audio: the mic stays on", false, true, false, 0, true, "" },
         { "a failed capture goes on with the mic", std::nullopt, std::nullopt, true, 0, true,
             "Failed to start system audio capture: System audio capture failed to start: denied. Continuing with mic only." },
-        // Without either source the recording would be silence: the mic comes back on.
-        { "a failed capture with the mic off records the mic", true, true, true, 0, true,
+        // The user turned the microphone off: it stays off even when nothing else is captured.
+        { "a failed capture with the mic off keeps the mic silent", true, true, true, 0, false,
             "Failed to start system audio capture: System audio capture failed to start: denied. Continuing with mic only." },
     };
     for (auto const& c : cases) {
@@ -175,6 +178,68 @@ TEST_F(SessionTest, PauseSwitchResumeStopMergesBothSegmentsInOrder)
     EXPECT_FALSE(fs::exists(dir / "meet_seg0.wav"));
     EXPECT_FALSE(fs::exists(dir / "meet_seg1.wav"));
     EXPECT_EQ(app.events_named("stream_audio").size(), 3u) << "the stop sends the last 480 samples";
+}
+
+TEST_F(SessionTest, APausedSessionCapturesNoSystemAudio)
+{
+    ASSERT_TRUE(commands::start_recording(app, "p", true, std::nullopt).ok());
+    auto first = system_audio->last_stream();
+    ASSERT_TRUE(first && !first->released());
+    ASSERT_TRUE(commands::pause_recording(app).ok());
+    EXPECT_TRUE(first->released()) << "nothing flows while paused";
+
+    ASSERT_TRUE(commands::resume_recording(app, true, std::nullopt).ok());
+    ASSERT_EQ(system_audio->streams().size(), 2u) << "resume captures again";
+    ASSERT_TRUE(system_audio->last_stream()->deliver(std::vector<float>(100, 0.25f)));
+    ASSERT_TRUE(host->last_stream()->deliver(filled(160, 8192)));
+    auto merged = commands::stop_recording(app, false);
+    ASSERT_TRUE(merged.ok()) << merged.error().message;
+    EXPECT_EQ(samples_of(*merged)[0], logic::float_to_recording_sample(0.25f + 0.25f * 0.6f));
+}
+
+TEST_F(SessionTest, AQuitEndsTheCaptureAndStoresTheSessionAsPaused)
+{
+    // The page's record of the running session, as its store facility writes it.
+    nlohmann::ordered_json file {
+        { "recordingState",
+            { { "sessionId", "q" }, { "isRecording", true }, { "isPaused", false }, { "tokens", nlohmann::ordered_json::array({ { { "text", "hi" } } }) },
+                { "durationMs", 1200 }, { "startedAt", "2026-01-01T00:00:00.000Z" } } },
+        { "uploadState", nullptr },
+    };
+    auto const stored = dir.parent_path() / "recording-session.json";
+    std::string const before = file.dump(2);
+    write_file(stored, Bytes(before.begin(), before.end()));
+
+    ASSERT_TRUE(commands::start_recording(app, "q", true, std::nullopt).ok());
+    auto mic = host->last_stream();
+    auto system = system_audio->last_stream();
+    ASSERT_TRUE(mic->deliver(filled(160, 1000)));
+    logic::pause_live_session_for_quit(app);
+
+    EXPECT_TRUE(mic->released());
+    EXPECT_TRUE(system->released());
+    EXPECT_TRUE(logic::RECORDING_STATE().state.is_paused->load());
+    Bytes const segment = read_file(dir / "q_seg0.wav");
+    EXPECT_EQ(segment.size(), 44u + 320u);
+    EXPECT_EQ(le32_at(segment, 40), 320u) << "finalized: the header counts the samples";
+    std::string after;
+    for (auto b : read_file(stored))
+        after.push_back(static_cast<char>(b));
+    std::string expected = before;
+    std::string const field = "\"isPaused\": false";
+    expected.replace(expected.find(field), field.size(), "\"isPaused\": true");
+    EXPECT_EQ(after, expected) << "only the one field changed";
+
+    // Another session's record is left alone.
+    auto other = logic::mark_live_session_paused(app, "other");
+    ASSERT_TRUE(other.ok());
+    EXPECT_FALSE(*other);
+    EXPECT_EQ(read_file(stored), Bytes(expected.begin(), expected.end()));
+
+    // The next start's page stops (or resumes) it as usual.
+    auto merged = commands::stop_recording(app, false);
+    ASSERT_TRUE(merged.ok()) << merged.error().message;
+    EXPECT_EQ(samples_of(*merged), filled(160, as_recorded(1000)));
 }
 
 TEST_F(SessionTest, AFailedSwitchFallsBackToAWorkingDevice)

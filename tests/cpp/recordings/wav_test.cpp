@@ -6,6 +6,8 @@
 #include <tests/support/fake_app_handle.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -161,6 +163,39 @@ TEST(WavWriter, FlushKeepsHeaderInStepAndSegmentsAreNeverOverwritten)
     EXPECT_FALSE(WavWriter::create(dir / "f.wav", { 1, 16000, 16, SampleKind::Float }, WavWriter::Existing::Replace).ok());
     EXPECT_FALSE(WavWriter::create(dir / "i.wav", { 1, 16000, 12, SampleKind::Int }, WavWriter::Existing::Replace).ok());
     EXPECT_FALSE(WavWriter::create(dir / "c.wav", { 0, 16000, 16, SampleKind::Int }, WavWriter::Existing::Replace).ok());
+}
+
+TEST(WavWriter, AFailedWriteKeepsTheWholeSamplesOnDiskAndTheHeaderCountsThem)
+{
+    // The file size limit stops the writes part way through a sample, as a full disk does
+    // part way through a buffer.
+    auto path = make_test_dir("wav") / "limited.wav";
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 44 + 1001;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    auto writer = WavWriter::create(path, logic::RECORDING_FORMAT, WavWriter::Existing::Fail);
+    std::vector<std::int16_t> samples(40000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(i);
+    quorel::Result<void> wrote = writer.ok() ? (*writer)->write_i16(samples) : writer.error();
+    ASSERT_FALSE(wrote.ok()) << "the limit stops the writes";
+    auto const error = wrote.error().message;
+    EXPECT_EQ((*writer)->samples_written(), 500u) << "whole samples on disk";
+    EXPECT_EQ((*writer)->write_i16(std::span(samples).first(10)).error().message, error) << "later writes are refused";
+    EXPECT_FALSE((*writer)->flush().ok());
+    EXPECT_FALSE((*writer)->finalize().ok()) << "finalize reports the failure";
+
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    std::signal(SIGXFSZ, old_handler);
+    Bytes const bytes = read_file(path);
+    ASSERT_EQ(bytes.size(), 44u + 1000u) << "the half sample is cut off";
+    EXPECT_EQ(le32_at(bytes, 40), 1000u);
+    EXPECT_EQ(le32_at(bytes, 4), 1000u + 36u);
+    EXPECT_EQ(samples_after_header(bytes), std::vector<std::int16_t>(samples.begin(), samples.begin() + 500));
 }
 
 TEST(Recovery, Cases)
