@@ -15,7 +15,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <cstring>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -86,6 +88,51 @@ TEST(RecordingPulse, MicrophoneAndSystemAudioReachTheMergedFile)
         EXPECT_GE(chunks[i].payload.size(), 3200u) << "chunk " << i << " (only the last may be shorter)";
     // What was streamed is what was recorded, sample for sample.
     EXPECT_EQ(samples_after_header(read_file(*stopped)), streamed());
+}
+
+// The real capture on a recordings folder that fills up (a 64 kB tmpfs; needs the right to mount).
+TEST(RecordingPulse, AFullDiskEndsTheCaptureAtOnceAndTheAudioStaysSavable)
+{
+    if (!std::getenv("QUOREL_DESKTOP"))
+        GTEST_SKIP() << "needs the headless desktop's PulseAudio: run inside scripts/with-desktop";
+    auto root = quorel::testing::make_test_dir("recording-pulse-full");
+    quorel::testing::FakeAppHandle app(root);
+    auto const dir = root / "data" / "recordings";
+    fs::create_directories(dir);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path dir;
+        ~Unmount() { (void)::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount { dir };
+
+    ASSERT_TRUE(commands::start_recording(app, "full", std::nullopt, std::nullopt).ok());
+    quorel::testing::Tone mic("micsink", 440, 0.4, 20, root);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app.events_named("recording_error").empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no recording_error";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // polling the main loop's queue
+        app.drain_main();
+    }
+    auto const chunks = app.events_named("stream_audio").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    app.drain_main();
+    EXPECT_EQ(app.events_named("stream_audio").size(), chunks) << "no chunk after the failure";
+    EXPECT_EQ(app.events_named("recording_error").size(), 1u);
+    Bytes const segment = read_file(dir / "full_seg0.wav");
+    EXPECT_EQ(le32_at(segment, 40), segment.size() - 44) << "the header counts what is on disk";
+
+    auto stopped = commands::stop_recording(app, false);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().message, quorel_lib::commands::audio::logic::MERGE_NO_SPACE_TEXT);
+    ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT, "size=4m,mode=0700"), 0);
+    ASSERT_TRUE(commands::start_recording(app, "full", false, std::nullopt).ok());
+    auto saved = commands::stop_recording(app, false);
+    ASSERT_TRUE(saved.ok()) << saved.error().message;
+    auto const merged = samples_after_header(read_file(*saved));
+    auto const kept = samples_after_header(segment);
+    ASSERT_GE(merged.size(), kept.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), merged.begin())) << "the kept audio comes first, whole";
 }
 
 } // namespace
