@@ -158,6 +158,25 @@ void end_failed_segment(shell::AppHandle& app, std::string const& id, std::weak_
         RECORDINGS_LOG.error("Failed to emit {}: {}", RECORDING_ERROR_EVENT, sent.error().message);
 }
 
+// What a new stream of the session's segment `writer` holds.
+std::shared_ptr<CallbackContext> make_context(shell::AppHandle& app, RecordingState& state, std::shared_ptr<WriterSlot> const& writer,
+    std::string const& id, std::uint16_t channels, std::shared_ptr<ChunkOutbox> outbox)
+{
+    auto context = std::make_shared<CallbackContext>();
+    context->writer = writer;
+    context->pending = state.sample_buffer;
+    context->resampler = state.resampler;
+    context->system_audio = state.system_audio_buffer;
+    context->silence = state.disable_mic;
+    context->outbox = std::move(outbox);
+    context->channels = channels;
+    // The callback's thread must not wait for the session: the work goes to the main loop.
+    context->on_write_failed = [&app, id, weak = std::weak_ptr<WriterSlot>(writer)](quorel::Error const& error) {
+        app.post_to_main([&app, id, weak, error] { end_failed_segment(app, id, weak, error); });
+    };
+    return context;
+}
+
 enum class StreamStart { Play, Pause };
 
 struct SegmentStream {
@@ -195,18 +214,7 @@ quorel::Result<SegmentStream> begin_segment(shell::AppHandle& app, RecordingStat
     QUOREL_TRY(auto converter, SafeResampler::create(config.sample_rate));
     put(*state.resampler, std::move(converter));
 
-    auto context = std::make_shared<CallbackContext>();
-    context->writer = writer;
-    context->pending = state.sample_buffer;
-    context->resampler = state.resampler;
-    context->system_audio = state.system_audio_buffer;
-    context->silence = state.disable_mic;
-    context->outbox = make_stream_audio_outbox(app);
-    context->channels = config.channels;
-    // The callback's thread must not wait for the session: the work goes to the main loop.
-    context->on_write_failed = [&app, id, weak = std::weak_ptr<WriterSlot>(writer)](quorel::Error const& error) {
-        app.post_to_main([&app, id, weak, error] { end_failed_segment(app, id, weak, error); });
-    };
+    auto context = make_context(app, state, writer, id, config.channels, make_stream_audio_outbox(app));
     auto outbox = context->outbox;
 
     QUOREL_TRY(auto stream, open_stream(host, device, config, std::move(context)));
@@ -231,6 +239,36 @@ void adopt(RecordingState& state, SegmentStream segment, sys::audio::InputDevice
     previous.reset();
     state.chunk_outbox = std::move(segment.outbox);
     state.device = device;
+}
+
+// A resume after a pause, which released the stream: a new stream on the session's device that
+// goes on writing the current segment (no new file) and sending through the same outbox.
+quorel::Result<void> reopen_stream(shell::AppHandle& app, RecordingState& state)
+{
+    if (!state.device)
+        return {}; // the start or a switch found no device: the session has no input until one
+    std::optional<std::string> id;
+    {
+        std::lock_guard lock(state.session_id->mutex);
+        id = state.session_id->value;
+    }
+    if (!id)
+        return {};
+    auto host = sys::audio::default_host();
+    QUOREL_TRY(auto config, host->default_input_config(*state.device));
+    put(*state.device_config, std::optional<DeviceConfig>(DeviceConfig { config.sample_rate, config.channels }));
+    QUOREL_TRY(auto converter, SafeResampler::create(config.sample_rate));
+    put(*state.resampler, std::move(converter));
+    if (!state.chunk_outbox)
+        state.chunk_outbox = make_stream_audio_outbox(app);
+    auto context = make_context(app, state, state.wav_writer, *id, config.channels, state.chunk_outbox);
+    QUOREL_TRY(auto stream, open_stream(*host, *state.device, config, std::move(context)));
+    if (auto started = stream->play(); !started) {
+        stream.reset();
+        return started.release_error();
+    }
+    put(*state.input_stream, std::move(stream));
+    return {};
 }
 
 } // namespace
@@ -311,13 +349,11 @@ quorel::Result<void> pause_recording(shell::AppHandle& app)
         return quorel::make_error("No recording in progress.");
     if (state.is_paused->load())
         return quorel::make_error("Recording is already paused.");
-    {
-        std::lock_guard lock(state.input_stream->mutex);
-        if (state.input_stream->value)
-            QUOREL_TRY_VOID(state.input_stream->value->pause());
-    }
-    // Nothing of the system's audio is kept while paused (resume starts a new capture), so its
-    // capture ends here rather than run into a queue nobody reads.
+    // Nothing flows while paused: the microphone's stream is released (a paused stream would
+    // still keep the sound server's source and the stream's timing updates going) and so is the
+    // system-audio capture, whose queue resume would throw away. Resume opens both again; the
+    // segment stays open and goes on after the pause.
+    release_stream(state);
     stop_system_audio(state);
     put(*state.system_audio_buffer, nullptr);
     state.is_paused->store(true);
@@ -346,11 +382,17 @@ quorel::Result<void> resume_recording(shell::AppHandle& app, std::optional<bool>
     // What the old queue gathered during the pause is dropped with it.
     put(*state.system_audio_buffer, std::move(queue));
 
+    bool has_stream = false;
     {
+        // A device switch while paused left a paused stream; otherwise the pause released it.
         std::lock_guard lock(state.input_stream->mutex);
-        if (state.input_stream->value)
+        if (state.input_stream->value) {
+            has_stream = true;
             QUOREL_TRY_VOID(state.input_stream->value->play());
+        }
     }
+    if (!has_stream)
+        QUOREL_TRY_VOID(reopen_stream(app, state));
     state.is_paused->store(false);
     RECORDINGS_LOG.info("Recording resumed");
     set_tray(app, RecordingTrayState::Recording);

@@ -94,8 +94,10 @@ inline constexpr char const* MERGE_NO_SPACE_TEXT =
     "The recording could not be saved: the disk is full. Free some space and save again; nothing recorded was deleted.";
 
 // The commands' work. `record_system_audio` absent counts as true, `disable_mic_input` absent as
-// false. A disabled microphone stays silent when system audio cannot be captured. Pausing ends
-// the system-audio capture (resume starts a new one).
+// false. A disabled microphone stays silent when system audio cannot be captured. Pausing releases
+// the microphone's stream and ends the system-audio capture, so nothing flows while paused;
+// resume opens both again and the same segment goes on (a stream a device switch opened paused is
+// started instead).
 quorel::Result<void> start_recording(shell::AppHandle&, std::string const& session_id, std::optional<bool> record_system_audio, std::optional<bool> disable_mic_input);
 quorel::Result<void> pause_recording(shell::AppHandle&);
 quorel::Result<void> resume_recording(shell::AppHandle&, std::optional<bool> record_system_audio, std::optional<bool> disable_mic_input);

@@ -180,21 +180,31 @@ TEST_F(SessionTest, PauseSwitchResumeStopMergesBothSegmentsInOrder)
     EXPECT_EQ(app.events_named("stream_audio").size(), 3u) << "the stop sends the last 480 samples";
 }
 
-TEST_F(SessionTest, APausedSessionCapturesNoSystemAudio)
+TEST_F(SessionTest, NothingFlowsWhilePausedAndResumeGoesOnInTheSameSegment)
 {
     ASSERT_TRUE(commands::start_recording(app, "p", true, std::nullopt).ok());
     auto first = system_audio->last_stream();
+    auto mic = host->last_stream();
     ASSERT_TRUE(first && !first->released());
+    ASSERT_TRUE(mic->deliver(filled(160, 1000)));
     ASSERT_TRUE(commands::pause_recording(app).ok());
-    EXPECT_TRUE(first->released()) << "nothing flows while paused";
+    EXPECT_TRUE(first->released()) << "no system audio while paused";
+    EXPECT_TRUE(mic->released()) << "no microphone stream while paused";
 
     ASSERT_TRUE(commands::resume_recording(app, true, std::nullopt).ok());
     ASSERT_EQ(system_audio->streams().size(), 2u) << "resume captures again";
+    auto again = host->last_stream();
+    ASSERT_NE(again, mic);
+    EXPECT_TRUE(again->playing());
+    EXPECT_FALSE(fs::exists(dir / "p_seg1.wav")) << "the same segment goes on";
     ASSERT_TRUE(system_audio->last_stream()->deliver(std::vector<float>(100, 0.25f)));
-    ASSERT_TRUE(host->last_stream()->deliver(filled(160, 8192)));
+    ASSERT_TRUE(again->deliver(filled(160, 8192)));
     auto merged = commands::stop_recording(app, false);
     ASSERT_TRUE(merged.ok()) << merged.error().message;
-    EXPECT_EQ(samples_of(*merged)[0], logic::float_to_recording_sample(0.25f + 0.25f * 0.6f));
+    auto samples = samples_of(*merged);
+    ASSERT_EQ(samples.size(), 320u);
+    EXPECT_EQ(samples[0], as_recorded(1000));
+    EXPECT_EQ(samples[160], logic::float_to_recording_sample(0.25f + 0.25f * 0.6f));
 }
 
 TEST_F(SessionTest, AQuitEndsTheCaptureAndStoresTheSessionAsPaused)
