@@ -170,10 +170,18 @@ TEST(WavWriter, AFailedWriteKeepsTheWholeSamplesOnDiskAndTheHeaderCountsThem)
     // The file size limit stops the writes part way through a sample, as a full disk does
     // part way through a buffer.
     auto path = make_test_dir("wav") / "limited.wav";
-    struct rlimit previous {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
+    struct Limit {
+        struct rlimit previous {};
+        void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        Limit() { (void)::getrlimit(RLIMIT_FSIZE, &previous); }
+        ~Limit() { lift(); }
+        void lift()
+        {
+            (void)::setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, handler);
+        }
+    } limit;
+    struct rlimit limited = limit.previous;
     limited.rlim_cur = 44 + 1001;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
 
@@ -189,8 +197,7 @@ TEST(WavWriter, AFailedWriteKeepsTheWholeSamplesOnDiskAndTheHeaderCountsThem)
     EXPECT_FALSE((*writer)->flush().ok());
     EXPECT_FALSE((*writer)->finalize().ok()) << "finalize reports the failure";
 
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
-    std::signal(SIGXFSZ, old_handler);
+    limit.lift();
     Bytes const bytes = read_file(path);
     ASSERT_EQ(bytes.size(), 44u + 1000u) << "the half sample is cut off";
     EXPECT_EQ(le32_at(bytes, 40), 1000u);
