@@ -188,6 +188,7 @@ public:
             case SpecialKey::Tab: return "Tab";
             case SpecialKey::Backspace: return "Backspace";
             case SpecialKey::Escape: return "Escape";
+            case SpecialKey::Insert: return "Insert";
             }
         }
         char32_t c = std::get<char32_t>(key);
@@ -251,11 +252,18 @@ public:
         text = value;
         return {};
     }
+    void clear() override
+    {
+        std::lock_guard lock(m_mutex);
+        ++clears;
+        text.reset();
+    }
 
     std::optional<std::string> text;
     bool refuse_writes { false };
     int reads { 0 };
     int writes { 0 };
+    int clears { 0 };
 
 private:
     std::mutex m_mutex;

@@ -11,7 +11,7 @@
 
 namespace sys::input {
 
-enum class SpecialKey { Control, Shift, Alt, Super, Return, Tab, Backspace, Escape };
+enum class SpecialKey { Control, Shift, Alt, Super, Return, Tab, Backspace, Escape, Insert };
 
 // A special key, or the key that types this character in the current keyboard layout.
 using SynthKey = std::variant<SpecialKey, char32_t>;

@@ -17,6 +17,10 @@ struct ActiveWindow {
     // The application's name: the class of WM_CLASS ("Gedit", "firefox-esr"), else its instance,
     // else the window's title.
     std::string app_name;
+    // The two parts of WM_CLASS as the window set them ("xterm", "XTerm"), each empty when
+    // missing: what tells which program the window belongs to.
+    std::string wm_instance;
+    std::string wm_class;
 };
 
 class WindowQuery {

@@ -24,13 +24,20 @@ using shortcut::logic::SHORTCUT_BLOCKED;
 constexpr std::chrono::milliseconds CLIPBOARD_WAIT { 100 };
 constexpr std::chrono::milliseconds CLIPBOARD_POLL { 5 };
 
-// The insertion that owns SENDING_SYNTHETIC_EVENT, and its restore while one is pending.
-// Main thread only.
-struct Pending {
-    std::uint64_t generation { 0 };
-    bool restore_pending { false };
+// A selection we put the inserted text on, to be given back its earlier text.
+struct SelectionRestore {
+    bool pending { false };
     std::string inserted;
     std::optional<std::string> previous;
+};
+
+// The insertion that owns SENDING_SYNTHETIC_EVENT, and the restores it will make. Main thread only.
+struct Pending {
+    std::uint64_t generation { 0 };
+    SelectionRestore clipboard;
+    SelectionRestore primary;
+
+    bool restore_pending() const { return clipboard.pending || primary.pending; }
 };
 
 Pending& pending()
@@ -39,40 +46,49 @@ Pending& pending()
     return *p;
 }
 
-// The previous clipboard text for a new insertion. A restore still pending from the last
-// insertion holds the text the user had before it, while the clipboard holds that insertion's
+// The text a selection held before a new insertion. A restore still pending from the last
+// insertion holds the text the user had before it, while the selection holds that insertion's
 // own text: take the restore over, or the dictated text would be "restored" in the end.
-std::optional<std::string> previous_clipboard_text(sys::input::Clipboard& clipboard)
+std::optional<std::string> previous_text(sys::input::Clipboard& selection, SelectionRestore const& restore)
 {
-    auto current = clipboard.read_text();
-    auto& p = pending();
-    if (p.restore_pending && current.ok() && current.value() == p.inserted)
-        return p.previous;
+    auto current = selection.read_text();
+    if (restore.pending && current.ok() && current.value() == restore.inserted)
+        return restore.previous;
     if (current.ok())
         return current.release_value();
     return std::nullopt;
 }
 
+// Gives the selection its earlier text back, unless someone put something else there meanwhile:
+// theirs stays. Without an earlier text the clipboard keeps the dictation (as a paste by hand
+// would leave it), while PRIMARY, which the user never asked us to fill, is left empty.
+void restore_selection(sys::input::Clipboard& selection, SelectionRestore& restore, bool empty_without_previous)
+{
+    if (!restore.pending)
+        return;
+    if (auto current = selection.read_text(); current.ok() && current.value() == restore.inserted) {
+        if (restore.previous)
+            (void)selection.write_text(*restore.previous);
+        else if (empty_without_previous)
+            selection.clear();
+    }
+    restore = SelectionRestore {};
+}
+
 void restore_clipboard(std::uint64_t generation)
 {
     auto& p = pending();
-    if (generation != p.generation || !p.restore_pending)
+    if (generation != p.generation || !p.restore_pending())
         return; // a later insertion took over
-    p.restore_pending = false;
-    if (p.previous) {
-        auto& clipboard = insertion_platform().clipboard();
-        // Someone copied something else meanwhile: theirs stays.
-        if (auto current = clipboard.read_text(); current.ok() && current.value() == p.inserted)
-            (void)clipboard.write_text(*p.previous);
-    }
-    p.previous.reset();
-    p.inserted.clear();
+    auto& platform = insertion_platform();
+    restore_selection(platform.clipboard(), p.clipboard, false);
+    restore_selection(platform.primary(), p.primary, true);
     SENDING_SYNTHETIC_EVENT.exchange(false);
 }
 
 void settle(std::uint64_t generation)
 {
-    if (generation == pending().generation && !pending().restore_pending)
+    if (generation == pending().generation && !pending().restore_pending())
         SENDING_SYNTHETIC_EVENT.exchange(false);
 }
 
@@ -100,32 +116,60 @@ quorel::Result<sys::input::KeySynthesizer*> shared_synthesizer()
     return synthesizer;
 }
 
+// The keys that paste into the active window; Control+V when it cannot be told.
+PasteKey paste_key_for_active_window()
+{
+    auto window = insertion_platform().active_window();
+    if (!window)
+        return PasteKey::ControlV;
+    auto key = paste_key_for(window->wm_instance, window->wm_class);
+    if (key != PasteKey::ControlV)
+        LOG.debug("Pasting into the terminal {} with {}", quorel::log::debug_string(window->wm_class), key == PasteKey::ShiftInsert ? "Shift+Insert" : "Control+Shift+V");
+    return key;
+}
+
 void prepare_and_insert(std::string const& text, std::string method, bool restore)
 {
     auto& platform = insertion_platform();
     auto& clipboard = platform.clipboard();
     std::string inserted = text + " ";
 
-    auto previous = previous_clipboard_text(clipboard);
     auto& p = pending();
+    auto previous = previous_text(clipboard, p.clipboard);
+    auto key = method == "by_character" ? PasteKey::ControlV : paste_key_for_active_window();
+    std::optional<std::string> previous_primary;
+    bool primary_failed = false;
+    if (pastes_primary(key)) {
+        previous_primary = previous_text(platform.primary(), p.primary);
+        primary_failed = !platform.primary().write_text(inserted).ok();
+    }
     auto generation = ++p.generation;
-    p.restore_pending = false;
+    // This insertion makes the restores it took over (a PRIMARY restore it did not take over is
+    // still made, by this insertion's timer).
+    p.clipboard.pending = false;
+    if (pastes_primary(key))
+        p.primary.pending = false;
     bool write_failed = !clipboard.write_text(inserted).ok();
+    if (pastes_primary(key))
+        write_failed = primary_failed;
     SENDING_SYNTHETIC_EVENT.exchange(true);
     platform.activate_frontmost_app();
 
     if (method == "clipboard") {
+        // The selection the paste reads: a terminal may ask for it at once.
+        auto& source = pastes_primary(key) ? platform.primary() : clipboard;
         auto deadline = platform.now() + CLIPBOARD_WAIT;
         for (;;) {
             if (platform.now() >= deadline)
                 break;
-            if (auto current = clipboard.read_text(); current.ok() && current.value() == inserted)
+            if (auto current = source.read_text(); current.ok() && current.value() == inserted)
                 break;
             platform.sleep(CLIPBOARD_POLL);
         }
     }
 
-    insert_text(InsertionJob { std::move(method), std::move(inserted), std::move(previous), write_failed, restore, generation });
+    insert_text(InsertionJob { std::move(method), std::move(inserted), std::move(previous), write_failed, restore, generation, key,
+        std::move(previous_primary) });
 }
 
 } // namespace
@@ -134,6 +178,8 @@ InsertionPlatform default_insertion_platform()
 {
     InsertionPlatform p;
     p.clipboard = []() -> sys::input::Clipboard& { return platform::linux::gtk_clipboard(); };
+    p.primary = []() -> sys::input::Clipboard& { return platform::linux::gtk_primary_selection(); };
+    p.active_window = platform::linux::active_window;
     p.synthesizer = shared_synthesizer;
     p.activate_frontmost_app = platform::linux::activate_frontmost_app;
     p.now = [] { return std::chrono::steady_clock::now(); };
@@ -164,21 +210,40 @@ void insert_text(InsertionJob job)
     if (job.write_failed || job.method == "by_character") {
         (void)keys.type_text(job.inserted);
     } else {
-        (void)keys.press(sys::input::SpecialKey::Control);
-        (void)keys.click(U'v');
-        (void)keys.release(sys::input::SpecialKey::Control);
+        using sys::input::SpecialKey;
+        switch (job.paste_key) {
+        case PasteKey::ControlV:
+            (void)keys.press(SpecialKey::Control);
+            (void)keys.click(U'v');
+            (void)keys.release(SpecialKey::Control);
+            break;
+        case PasteKey::ControlShiftV:
+            (void)keys.press(SpecialKey::Control);
+            (void)keys.press(SpecialKey::Shift);
+            (void)keys.click(U'v');
+            (void)keys.release(SpecialKey::Shift);
+            (void)keys.release(SpecialKey::Control);
+            break;
+        case PasteKey::ShiftInsert:
+            (void)keys.press(SpecialKey::Shift);
+            (void)keys.click(SpecialKey::Insert);
+            (void)keys.release(SpecialKey::Shift);
+            break;
+        }
     }
 
     auto generation = job.generation;
+    auto& p = pending();
     if (job.restore) {
-        auto& p = pending();
-        p.restore_pending = true;
-        p.inserted = std::move(job.inserted);
-        p.previous = std::move(job.previous);
-        platform.schedule(RESTORE_DELAY, [generation] { restore_clipboard(generation); });
-    } else {
-        platform.schedule(SYNTHETIC_SETTLE, [generation] { settle(generation); });
+        p.clipboard = { true, job.inserted, std::move(job.previous) };
+        if (pastes_primary(job.paste_key))
+            p.primary = { true, std::move(job.inserted), std::move(job.previous_primary) };
     }
+    // A PRIMARY restore of an earlier insertion that this one did not take over is still made.
+    if (p.restore_pending())
+        platform.schedule(RESTORE_DELAY, [generation] { restore_clipboard(generation); });
+    else
+        platform.schedule(SYNTHETIC_SETTLE, [generation] { settle(generation); });
 }
 
 void finish_transcription(shell::AppHandle& app, std::string text, std::string original_text, std::string text_style,

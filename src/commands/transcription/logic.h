@@ -1,12 +1,15 @@
 #pragma once
 
 // Finishing a dictation: the history record, the text put where the cursor is (pasted with
-// Control+V or typed), the clipboard put back 300 ms later, the press block lifted and
-// "transcription_finished" emitted. Main thread.
+// the keys that paste into the active window, or typed), the clipboard put back 300 ms later,
+// the press block lifted and "transcription_finished" emitted. Main thread.
+
+#include <src/commands/transcription/paste_keys.h>
 
 #include <shell/app_handle.h>
 #include <sys/input/clipboard.h>
 #include <sys/input/key_synthesizer.h>
+#include <sys/input/window_query.h>
 
 #include <chrono>
 #include <cstdint>
@@ -29,10 +32,15 @@ struct InsertionJob {
     std::string inserted;
     // The clipboard's text before the insertion; none when it held no text.
     std::optional<std::string> previous;
+    // Writing the selection that the paste reads failed: the text is typed instead.
     bool write_failed { false };
     bool restore { false };
     // Identifies the insertion that owns SENDING_SYNTHETIC_EVENT and the pending restore.
     std::uint64_t generation { 0 };
+    // The keys that paste into the active window. With Shift+Insert the text was also put on
+    // the PRIMARY selection, which held `previous_primary` before.
+    PasteKey paste_key { PasteKey::ControlV };
+    std::optional<std::string> previous_primary;
 };
 
 // Sends the keystrokes of the job and arranges the restore. Main thread.
@@ -41,6 +49,10 @@ void insert_text(InsertionJob job);
 // What insertion needs of the system, replaceable by tests. Main thread.
 struct InsertionPlatform {
     std::function<sys::input::Clipboard&()> clipboard;
+    // The PRIMARY selection, which some terminals paste instead of the clipboard.
+    std::function<sys::input::Clipboard&()> primary;
+    // The window that is to receive the text.
+    std::function<quorel::Result<sys::input::ActiveWindow>()> active_window;
     // The keystroke synthesizer; created on first use and kept, a failed creation is tried again.
     std::function<quorel::Result<sys::input::KeySynthesizer*>()> synthesizer;
     std::function<void()> activate_frontmost_app;
@@ -51,10 +63,12 @@ struct InsertionPlatform {
 };
 
 InsertionPlatform& insertion_platform();
-// GTK's clipboard, XTest, the window manager, the steady clock and a main-loop timer.
+// GTK's clipboard and PRIMARY selection, the active window's WM_CLASS, XTest, the window manager,
+// the steady clock and a main-loop timer.
 InsertionPlatform default_insertion_platform();
 
-// The clipboard is restored this long after the keystrokes.
+// The clipboard (and the PRIMARY selection, when the paste used it) is restored this long after
+// the keystrokes.
 inline constexpr std::chrono::milliseconds RESTORE_DELAY { 300 };
 // Without a restore, shortcut presses stay ignored this long after the keystrokes: the raw
 // listener receives our synthetic key events from the X server after they were sent.

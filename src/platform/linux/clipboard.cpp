@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fmt/format.h>
 #include <memory>
 
 namespace quorel_lib::platform::linux {
@@ -25,24 +26,29 @@ void forget_text(GtkClipboard*, gpointer owner_data) { delete static_cast<std::s
 
 class GtkTextClipboard final : public sys::input::Clipboard {
 public:
+    explicit GtkTextClipboard(sys::input::Selection selection)
+        : m_selection(selection)
+    {
+    }
+
     quorel::Result<std::string> read_text() override
     {
         GdkDisplay* display = gdk_display_get_default();
         if (!display)
             return quorel::make_error("No display");
-        GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+        GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, atom());
         if (owned_here(display)) {
             // GTK calls the owner's handler directly for an owner inside this process, so this
             // does not wait for the main loop.
             gchar* text = gtk_clipboard_wait_for_text(clipboard);
             if (!text)
-                return quorel::make_error("The clipboard holds no text");
+                return quorel::make_error(fmt::format("The {} holds no text", name()));
             std::string out(text);
             g_free(text);
             return out;
         }
         if (!m_reader) {
-            QUOREL_TRY(m_reader, sys::input::create_selection_reader());
+            QUOREL_TRY(m_reader, sys::input::create_selection_reader(m_selection));
         }
         return m_reader->read_clipboard_text(FOREIGN_READ_TIMEOUT);
     }
@@ -52,7 +58,7 @@ public:
         GdkDisplay* display = gdk_display_get_default();
         if (!display)
             return quorel::make_error("No display");
-        GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+        GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, atom());
         GtkTargetList* list = gtk_target_list_new(nullptr, 0);
         gtk_target_list_add_text_targets(list, 0);
         gint count = 0;
@@ -63,15 +69,25 @@ public:
         gtk_target_table_free(targets, count);
         if (!taken) {
             delete owned;
-            return quorel::make_error("The clipboard could not be taken over");
+            return quorel::make_error(fmt::format("The {} could not be taken over", name()));
         }
         return {};
     }
 
-private:
-    static bool owned_here(GdkDisplay* display)
+    void clear() override
     {
-        GdkWindow* owner = gdk_selection_owner_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+        GdkDisplay* display = gdk_display_get_default();
+        if (display && owned_here(display))
+            gtk_clipboard_clear(gtk_clipboard_get_for_display(display, atom()));
+    }
+
+private:
+    char const* name() const { return m_selection == sys::input::Selection::Primary ? "primary selection" : "clipboard"; }
+    GdkAtom atom() const { return m_selection == sys::input::Selection::Primary ? GDK_SELECTION_PRIMARY : GDK_SELECTION_CLIPBOARD; }
+
+    bool owned_here(GdkDisplay* display) const
+    {
+        GdkWindow* owner = gdk_selection_owner_get_for_display(display, atom());
         if (!owner)
             return false;
         gpointer widget = nullptr;
@@ -79,6 +95,7 @@ private:
         return widget != nullptr;
     }
 
+    sys::input::Selection m_selection;
     std::unique_ptr<sys::input::SelectionReader> m_reader;
 };
 
@@ -87,8 +104,15 @@ private:
 sys::input::Clipboard& gtk_clipboard()
 {
     // Never destroyed: the process ends with _exit.
-    static auto* clipboard = new GtkTextClipboard;
+    static auto* clipboard = new GtkTextClipboard(sys::input::Selection::Clipboard);
     return *clipboard;
+}
+
+sys::input::Clipboard& gtk_primary_selection()
+{
+    // Never destroyed: the process ends with _exit.
+    static auto* primary = new GtkTextClipboard(sys::input::Selection::Primary);
+    return *primary;
 }
 
 } // namespace quorel_lib::platform::linux

@@ -11,5 +11,7 @@ namespace quorel_lib::platform::linux {
 // Main thread only. Reading never runs a nested main loop: our own text is answered inside the
 // process, another client's text is read over a connection of our own (at most 500 ms).
 sys::input::Clipboard& gtk_clipboard();
+// The PRIMARY selection (the text last highlighted), in the same way. Main thread only.
+sys::input::Clipboard& gtk_primary_selection();
 
 } // namespace quorel_lib::platform::linux

@@ -143,6 +143,7 @@ private:
         m_tab = keycode_of(XK_Tab);
         m_backspace = keycode_of(XK_BackSpace);
         m_escape = keycode_of(XK_Escape);
+        m_insert = keycode_of(XK_Insert);
         // Characters by the keys of the active group: unshifted before shifted, lower keycodes
         // (the main block) before higher ones (the keypad).
         m_by_char.clear();
@@ -185,6 +186,7 @@ private:
             case SpecialKey::Tab: kc = m_tab; break;
             case SpecialKey::Backspace: kc = m_backspace; break;
             case SpecialKey::Escape: kc = m_escape; break;
+            case SpecialKey::Insert: kc = m_insert; break;
             }
             if (!kc)
                 return quorel::make_error("The keyboard map has no key for this special key");
@@ -280,7 +282,7 @@ private:
     unsigned m_group { 0 };
     unsigned m_locked { 0 };
     unsigned m_shift { 0 }, m_control { 0 }, m_alt { 0 }, m_super { 0 };
-    unsigned m_return { 0 }, m_tab { 0 }, m_backspace { 0 }, m_escape { 0 };
+    unsigned m_return { 0 }, m_tab { 0 }, m_backspace { 0 }, m_escape { 0 }, m_insert { 0 };
     std::unordered_map<char32_t, Stroke> m_by_char;
     std::vector<unsigned> m_spares;                    // keycodes without symbols, the highest last
     std::unordered_map<char32_t, unsigned> m_spare_of; // characters we mapped, and where

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 class X11SelectionReader final : public SelectionReader {
 public:
-    static quorel::Result<std::unique_ptr<SelectionReader>> create()
+    static quorel::Result<std::unique_ptr<SelectionReader>> create(Selection selection)
     {
         QUOREL_TRY(auto display, x11::open_display());
         Display* d = display.get();
@@ -27,7 +27,7 @@ public:
         Window window = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
         if (!window)
             return quorel::make_error("Failed to create the clipboard window");
-        return std::unique_ptr<SelectionReader>(new X11SelectionReader(std::move(display), window));
+        return std::unique_ptr<SelectionReader>(new X11SelectionReader(std::move(display), window, selection));
     }
 
     ~X11SelectionReader() override { XDestroyWindow(m_display.get(), m_window); }
@@ -36,8 +36,8 @@ public:
     {
         Display* d = m_display.get();
         discard_events();
-        if (XGetSelectionOwner(d, m_clipboard) == None)
-            return quorel::make_error("The clipboard is empty");
+        if (XGetSelectionOwner(d, m_selection) == None)
+            return quorel::make_error(std::string("The ") + m_name + " is empty");
         auto deadline = Clock::now() + timeout;
         auto text = convert(m_utf8_string, deadline);
         if (text.ok())
@@ -49,12 +49,13 @@ public:
     }
 
 private:
-    X11SelectionReader(DisplayPtr display, Window window)
+    X11SelectionReader(DisplayPtr display, Window window, Selection selection)
         : m_display(std::move(display))
         , m_window(window)
+        , m_name(selection == Selection::Primary ? "primary selection" : "clipboard")
     {
         Display* d = m_display.get();
-        m_clipboard = XInternAtom(d, "CLIPBOARD", False);
+        m_selection = selection == Selection::Primary ? XA_PRIMARY : XInternAtom(d, "CLIPBOARD", False);
         m_utf8_string = XInternAtom(d, "UTF8_STRING", False);
         m_incr = XInternAtom(d, "INCR", False);
         m_property = XInternAtom(d, "QUOREL_CLIPBOARD", False);
@@ -107,17 +108,17 @@ private:
     quorel::Result<std::string> convert(Atom target, Clock::time_point deadline)
     {
         Display* d = m_display.get();
-        XConvertSelection(d, m_clipboard, target, m_property, m_window, CurrentTime);
+        XConvertSelection(d, m_selection, target, m_property, m_window, CurrentTime);
         XFlush(d);
         XEvent event;
         if (!wait_for(deadline, event, [](XEvent const& e) { return e.type == SelectionNotify; }))
-            return quorel::make_error("The clipboard's owner did not answer");
+            return quorel::make_error(std::string("The ") + m_name + "'s owner did not answer");
         if (event.xselection.property == None)
-            return quorel::Error { "refused", "The clipboard holds no text" };
+            return quorel::Error { "refused", std::string("The ") + m_name + " holds no text" };
         std::string text;
         Atom type = None;
         if (!take_property(text, type))
-            return quorel::make_error("Failed to read the clipboard's text");
+            return quorel::make_error(std::string("Failed to read the ") + m_name + "'s text");
         if (type != m_incr)
             return text;
         // A large text comes in pieces: each piece is a new value of the property, which we
@@ -127,10 +128,10 @@ private:
             if (!wait_for(deadline, event, [this](XEvent const& e) {
                     return e.type == PropertyNotify && e.xproperty.atom == m_property && e.xproperty.state == PropertyNewValue;
                 }))
-                return quorel::make_error("The clipboard's owner did not send the whole text");
+                return quorel::make_error(std::string("The ") + m_name + "'s owner did not send the whole text");
             auto before = text.size();
             if (!take_property(text, type))
-                return quorel::make_error("Failed to read the clipboard's text");
+                return quorel::make_error(std::string("Failed to read the ") + m_name + "'s text");
             if (text.size() == before)
                 return text;
         }
@@ -138,7 +139,8 @@ private:
 
     DisplayPtr m_display;
     Window m_window;
-    Atom m_clipboard { None };
+    char const* m_name; // for messages
+    Atom m_selection { None };
     Atom m_utf8_string { None };
     Atom m_incr { None };
     Atom m_property { None };
@@ -146,6 +148,6 @@ private:
 
 } // namespace
 
-quorel::Result<std::unique_ptr<SelectionReader>> create_selection_reader() { return X11SelectionReader::create(); }
+quorel::Result<std::unique_ptr<SelectionReader>> create_selection_reader(Selection selection) { return X11SelectionReader::create(selection); }
 
 } // namespace sys::input

@@ -32,17 +32,20 @@ public:
         if (window == None)
             return quorel::make_error("No window is active");
         std::string name;
+        std::string instance;
+        std::string wm_class;
         XClassHint hint {};
         if (XGetClassHint(d, window, &hint)) {
-            if (hint.res_class && *hint.res_class)
-                name = hint.res_class;
-            else if (hint.res_name && *hint.res_name)
-                name = hint.res_name;
+            if (hint.res_name)
+                instance = hint.res_name;
+            if (hint.res_class)
+                wm_class = hint.res_class;
             if (hint.res_class)
                 XFree(hint.res_class);
             if (hint.res_name)
                 XFree(hint.res_name);
         }
+        name = !wm_class.empty() ? wm_class : instance;
         if (name.empty())
             name = text_property(window, m_net_wm_name, m_utf8_string);
         if (name.empty())
@@ -52,7 +55,7 @@ public:
             return quorel::make_error("The active window went away (X error " + std::to_string(error) + ")");
         if (name.empty())
             return quorel::make_error("The active window has no name");
-        return ActiveWindow { window, name };
+        return ActiveWindow { window, name, x11::text_to_utf8(instance), x11::text_to_utf8(wm_class) };
     }
 
     quorel::Result<void> activate(std::uint64_t window) override

@@ -38,7 +38,7 @@ protected:
             std::lock_guard lock(mutex);
             if (active_app.empty())
                 return quorel::make_error("No window is active");
-            return sys::input::ActiveWindow { 42, active_app };
+            return sys::input::ActiveWindow { 42, active_app, active_app, active_app };
         };
         p.move_overlay = [this](shell::AppHandle&, double x, double y) {
             std::lock_guard lock(mutex);

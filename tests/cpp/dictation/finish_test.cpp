@@ -35,8 +35,15 @@ protected:
         shortcut::SENDING_SYNTHETIC_EVENT.store(false);
         shortcut::SHORTCUT_BLOCKED.store(true);
         clipboard.text = "what the user copied";
+        primary.text = "what the user highlighted";
         auto& p = finish::insertion_platform();
         p.clipboard = [this]() -> sys::input::Clipboard& { return clipboard; };
+        p.primary = [this]() -> sys::input::Clipboard& { return primary; };
+        p.active_window = [this]() -> quorel::Result<sys::input::ActiveWindow> {
+            if (!window)
+                return quorel::make_error("No window is active");
+            return *window;
+        };
         p.synthesizer = [this]() -> quorel::Result<sys::input::KeySynthesizer*> {
             if (synthesizer_error)
                 return quorel::make_error(*synthesizer_error);
@@ -88,6 +95,8 @@ protected:
 
     FakeAppHandle app { quorel::testing::make_test_dir("finish") };
     FakeClipboard clipboard;
+    FakeClipboard primary;
+    std::optional<sys::input::ActiveWindow> window;
     std::unique_ptr<FakeKeySynthesizer> keys = std::make_unique<FakeKeySynthesizer>();
     std::optional<std::string> synthesizer_error;
     std::vector<std::string> sequence;
@@ -99,6 +108,12 @@ protected:
 
 using Keys = std::vector<std::string>;
 Keys const PASTE { "press Control", "click v", "release Control" };
+Keys const TERMINAL_PASTE { "press Control", "press Shift", "click v", "release Shift", "release Control" };
+Keys const PRIMARY_PASTE { "press Shift", "click Insert", "release Shift" };
+
+sys::input::ActiveWindow const XTERM { 7, "XTerm", "xterm", "XTerm" };
+sys::input::ActiveWindow const VTE_TERMINAL { 8, "Xfce4-terminal", "xfce4-terminal", "Xfce4-terminal" };
+sys::input::ActiveWindow const EDITOR { 9, "Mousepad", "mousepad", "Mousepad" };
 
 TEST_F(Finish, InsertionByMethod)
 {
@@ -277,6 +292,108 @@ TEST_F(Finish, TheRestoreLeavesSomethingCopiedMeanwhile)
     run({ .text = "Second one" });
     run_scheduled();
     EXPECT_EQ(clipboard.text, "a new copy");
+}
+
+// A terminal takes Control+V as a key for its program: the terminal's own paste key is sent,
+// and for xterm, which pastes PRIMARY, the text goes there too and is taken back with the
+// clipboard's.
+TEST_F(Finish, TerminalsPasteWithTheirOwnKeys)
+{
+    struct Case {
+        char const* name;
+        std::optional<sys::input::ActiveWindow> window;
+        std::string method;
+        Keys keys;
+        bool primary_used;
+    };
+    Case const cases[] = {
+        { "xterm", XTERM, "clipboard", PRIMARY_PASTE, true },
+        { "a VTE terminal", VTE_TERMINAL, "clipboard", TERMINAL_PASTE, false },
+        { "an unknown method still pastes the terminal's way", VTE_TERMINAL, "", TERMINAL_PASTE, false },
+        { "typing into xterm", XTERM, "by_character", { "type Hello there " }, false },
+        { "an editor keeps Control+V", EDITOR, "clipboard", PASTE, false },
+        { "no active window keeps Control+V", std::nullopt, "clipboard", PASTE, false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        keys = std::make_unique<FakeKeySynthesizer>();
+        primary.reads = primary.writes = primary.clears = 0;
+        scheduled.clear();
+        SetUp();
+        window = c.window;
+
+        run({ .method = c.method });
+        EXPECT_EQ(keys->actions(), c.keys);
+        EXPECT_EQ(clipboard.text, "Hello there ");
+        if (c.primary_used) {
+            EXPECT_EQ(primary.text, "Hello there ");
+            // The previous text, then the wait, which watches PRIMARY.
+            EXPECT_EQ(primary.reads, 2);
+        } else {
+            EXPECT_EQ(primary.text, "what the user highlighted");
+            EXPECT_EQ(primary.reads + primary.writes, 0);
+        }
+        ASSERT_EQ(scheduled.size(), 1u);
+        EXPECT_EQ(scheduled.front().delay, 300ms);
+        run_scheduled();
+        EXPECT_EQ(clipboard.text, "what the user copied");
+        EXPECT_EQ(primary.text, "what the user highlighted");
+        EXPECT_FALSE(shortcut::SENDING_SYNTHETIC_EVENT.load());
+    }
+}
+
+TEST_F(Finish, PrimaryWithoutTextBeforeIsLeftEmpty)
+{
+    window = XTERM;
+    primary.text.reset();
+    run({});
+    EXPECT_EQ(primary.text, "Hello there ");
+    run_scheduled();
+    EXPECT_EQ(primary.text, std::nullopt);
+    EXPECT_EQ(primary.clears, 1);
+    EXPECT_EQ(clipboard.text, "what the user copied");
+
+    // Without a restore both keep the dictation, ready for a paste by hand.
+    run({ .restore_clipboard = false });
+    run_scheduled();
+    EXPECT_EQ(primary.text, "Hello there ");
+    EXPECT_EQ(clipboard.text, "Hello there ");
+    EXPECT_FALSE(shortcut::SENDING_SYNTHETIC_EVENT.load());
+}
+
+TEST_F(Finish, APrimaryThatRefusesTheTextIsTyped)
+{
+    window = XTERM;
+    primary.refuse_writes = true;
+    run({});
+    EXPECT_EQ(keys->actions(), Keys { "type Hello there " });
+    EXPECT_EQ(sleeps, 20);
+    run_scheduled();
+    EXPECT_EQ(primary.text, "what the user highlighted");
+    EXPECT_EQ(clipboard.text, "what the user copied");
+}
+
+TEST_F(Finish, APrimaryRestoreSurvivesADictationIntoAnotherWindow)
+{
+    window = XTERM;
+    run({ .text = "Into xterm" });
+    window = EDITOR;
+    run({ .text = "Into the editor" });
+    // The second insertion's timer makes both restores; the first one's is void.
+    ASSERT_EQ(scheduled.size(), 2u);
+    run_scheduled();
+    EXPECT_EQ(primary.text, "what the user highlighted");
+    EXPECT_EQ(clipboard.text, "what the user copied");
+    EXPECT_FALSE(shortcut::SENDING_SYNTHETIC_EVENT.load());
+
+    // Two dictations into xterm: the second takes the first one's PRIMARY restore over.
+    window = XTERM;
+    run({ .text = "One" });
+    run({ .text = "Two" });
+    run_scheduled();
+    EXPECT_EQ(primary.text, "what the user highlighted");
+    EXPECT_EQ(clipboard.text, "what the user copied");
 }
 
 } // namespace

@@ -38,7 +38,9 @@ export class TextTarget {
     this.fieldChanges = [];
     this.focused = false;
     this.copies = 0;
+    this.selections = 0;
     this.clipboardAnswers = [];
+    this.primaryAnswers = [];
     this.exited = new Promise((resolve) => child.once("exit", resolve));
     let buffer = "";
     child.stdout.setEncoding("utf8");
@@ -55,7 +57,9 @@ export class TextTarget {
         }
         if (message.focus) this.focused = true;
         if (message.copied) this.copies += 1;
+        if (message.selected) this.selections += 1;
         if ("clipboard" in message) this.clipboardAnswers.push(message.clipboard);
+        if ("primary" in message) this.primaryAnswers.push(message.primary);
       }
     });
   }
@@ -83,6 +87,21 @@ export class TextTarget {
     this.#send("read");
     await waitFor("the text target's clipboard answer", () => this.clipboardAnswers.length > before);
     return this.clipboardAnswers[before];
+  }
+
+  // Puts `text` on the PRIMARY selection, owned by this window, as highlighting it would.
+  async select(text) {
+    const before = this.selections;
+    this.#send(`select ${text}`);
+    await waitFor("the text target to own the PRIMARY selection", () => this.selections > before);
+  }
+
+  // The PRIMARY selection's text as this window reads it (null when it holds no text).
+  async readPrimary() {
+    const before = this.primaryAnswers.length;
+    this.#send("read-primary");
+    await waitFor("the text target's PRIMARY answer", () => this.primaryAnswers.length > before);
+    return this.primaryAnswers[before];
   }
 
   async present() {

@@ -3,9 +3,12 @@
  *
  * Out (stdout, JSON lines): {"focus":true} when the window gets the keyboard focus,
  * {"field":TEXT} after every change of the field, {"copied":true} once it owns the clipboard,
- * {"clipboard":TEXT|null} answering "read".
- * In (stdin): "clear" empties the field; "copy TEXT" puts TEXT on the clipboard; "read" asks for
- * the clipboard's text; "present" raises and focuses the window. End of input ends the program.
+ * {"selected":true} once it owns the PRIMARY selection, {"clipboard":TEXT|null} answering "read",
+ * {"primary":TEXT|null} answering "read-primary".
+ * In (stdin): "clear" empties the field; "copy TEXT" puts TEXT on the clipboard; "select TEXT"
+ * puts TEXT on the PRIMARY selection, as highlighting it would; "read" and "read-primary" ask for
+ * the clipboard's and PRIMARY's text; "present" raises and focuses the window. End of input ends
+ * the program.
  */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -65,17 +68,31 @@ static void on_clipboard_text(GtkClipboard *clipboard, const gchar *text, gpoint
     report("clipboard", text);
 }
 
+static void on_primary_text(GtkClipboard *clipboard, const gchar *text, gpointer data)
+{
+    (void)clipboard;
+    (void)data;
+    report("primary", text);
+}
+
 static void command(const char *line)
 {
     GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    GtkClipboard *primary = gtk_clipboard_get(GDK_SELECTION_PRIMARY);
     if (strcmp(line, "clear") == 0) {
         gtk_entry_set_text(GTK_ENTRY(entry), "");
     } else if (strncmp(line, "copy ", 5) == 0) {
         gtk_clipboard_set_text(clipboard, line + 5, -1);
         puts("{\"copied\":true}");
         fflush(stdout);
+    } else if (strncmp(line, "select ", 7) == 0) {
+        gtk_clipboard_set_text(primary, line + 7, -1);
+        puts("{\"selected\":true}");
+        fflush(stdout);
     } else if (strcmp(line, "read") == 0) {
         gtk_clipboard_request_text(clipboard, on_clipboard_text, NULL);
+    } else if (strcmp(line, "read-primary") == 0) {
+        gtk_clipboard_request_text(primary, on_primary_text, NULL);
     } else if (strcmp(line, "present") == 0) {
         gtk_window_present(GTK_WINDOW(window));
         gtk_widget_grab_focus(entry);
