@@ -3,7 +3,7 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import { renderHook } from "@testing-library/react";
 import { beforeEach, expect, it, vi } from "vitest";
 import { load } from "../../platform/store";
-import type { RecordingDeps } from "../../services/recording/LiveSessionController";
+import { Messages, type RecordingDeps } from "../../services/recording/LiveSessionController";
 import { useRecording } from "../../services/recording/RecordingContext";
 import { SESSION_FILE, SessionFile } from "../../services/recording/sessionFile";
 import { FakeShell } from "../../test/fakeShell";
@@ -41,7 +41,7 @@ function deps(): RecordingDeps {
     },
     triggerAsyncTranscription: async () => undefined,
     openAudioFile: async () => null,
-    notifyError: () => undefined,
+    notifyError: (message) => calls.push(`notify ${message}`),
     now: () => Date.now(),
     randomId: () => "S",
   };
@@ -72,6 +72,20 @@ it("drives a session with the record button: start, pause, save", async () => {
   await waitFor(() => expect(calls).toContain("navigate /transcription/T1"));
   expect(calls.filter((c) => !c.startsWith("navigate"))).toEqual(["start_recording", "pause_recording", "stop_recording", "get_audio_duration", "get_recording"]);
   await screen.findByRole("button", { name: "Start recording" });
+});
+
+it("a native write failure during a recording is told at once and the recording is saved", async () => {
+  renderWithApp(
+    <RecordingProvider deps={deps}>
+      <RecordButton type="transcription" />
+    </RecordingProvider>,
+  );
+  fireEvent.click(await screen.findByRole("button", { name: "Start recording" }));
+  await screen.findByRole("button", { name: "Pause recording" });
+  await act(async () => shell.bridge.fire("recording_error", { sessionId: "S", message: "No space left on device" }));
+  await waitFor(() => expect(calls).toContain("navigate /transcription/T1"));
+  expect(calls).toContain(`notify ${Messages.recordingStopped("No space left on device")}`);
+  expect(calls.indexOf(`notify ${Messages.recordingStopped("No space left on device")}`)).toBeLessThan(calls.indexOf("stop_recording"));
 });
 
 it("offers an interrupted upload at start; discarding asks first, then deletes record and file", async () => {
