@@ -18,14 +18,14 @@ import { buttonState, clickLabel, clickLink, pathname } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { startSession } from "./lib/webdriver.mjs";
 
-const BYTES_PER_SECOND = 32_000; // 16 kHz mono 16-bit
-const WAV_HEADER_BYTES = 44;
 const SAVE_PATH = "/api/v1/transcriptions/";
 
+// Seconds of audio a WAV file holds on disk (its data bytes at the header's byte rate; a segment
+// being written has no final sizes in its header yet).
 function wavDataSeconds(path) {
   const bytes = readFileSync(path);
   const at = bytes.indexOf("data");
-  return (bytes.length - (at + 8)) / BYTES_PER_SECOND;
+  return (bytes.length - (at + 8)) / bytes.readUInt32LE(28);
 }
 
 describe("the save road under a kill, and picked files without audio", { concurrency: false }, () => {
@@ -57,8 +57,11 @@ describe("the save road under a kill, and picked files without audio", { concurr
     await waitFor("the recording state", async () => (await buttonState(fx.session)) === "recording");
     const sessionId = await waitFor("the session record", () => stored().recordingState?.sessionId);
     // About four seconds of audio on disk (the recording's own clock, not the test's).
-    const segment = join(recordings(), `${sessionId}_seg1.wav`);
-    await waitFor("four seconds recorded", () => existsSync(segment) && readFileSync(segment).length >= WAV_HEADER_BYTES + 4 * BYTES_PER_SECOND, { timeoutMs: 30_000 });
+    const segments = () => (existsSync(recordings()) ? readdirSync(recordings()).filter((f) => f.startsWith(`${sessionId}_seg`)) : []);
+    const recorded = () => segments().reduce((sum, f) => sum + wavDataSeconds(join(recordings(), f)), 0);
+    await waitFor("four seconds recorded", () => recorded() >= 4, { timeoutMs: 30_000 }).catch((error) => {
+      throw new Error(`${error.message}; segments ${JSON.stringify(segments())}, ${recorded()} s`);
+    });
 
     // The back end takes its time: the record is made, and answered, 4 s after the request.
     fx.backend.addKnob({ match: { method: "POST", path: SAVE_PATH }, answer: { delayMs: 4000 }, times: 1 });

@@ -1,9 +1,10 @@
 // The recording-session engine of the main window: one live transcription or translation at a
 // time. The native side records the audio under a session id and pushes it as "stream_audio";
 // the speech client turns it into the live transcript; the session is mirrored in
-// "recording-session.json" so it survives a restart; a kept stop saves the recording as a
-// transcription record and uploads it for the back end's final transcript. Everything runs on
-// the page's event loop; the React provider only mirrors `snapshot`.
+// "recording-session.json" so it survives a restart. A kept stop merges the recording and hands
+// it to the save road (./saveRoad, the durable steps from the merged file to the final
+// transcription); picked files take the same road (./pickedFile). Everything runs on the page's
+// event loop; the React provider only mirrors `snapshot`.
 import type { IpcCommandArgs } from "../../platform/ipc";
 import type { DesktopAppSettings } from "../settings/desktopAppSettings";
 import { mergeContexts, withDefaultContext } from "../settings/context";
@@ -12,8 +13,9 @@ import { SttClientState, type SttConfig, type SttContext, type TranslationConfig
 import { AnalyticsEvent } from "../telemetry/analytics";
 import { countTokenChars, type ActivityRecord } from "../telemetry/userActive";
 import { ingestTokens, promoteNonFinalTokens, savedTokens, withPauseMarker, type LiveTranscript } from "./liveTokens";
-import { withDeadline } from "./deadline";
-import { extensionOf, fileName, recordingName, uploadName } from "./names";
+import { recordingName } from "./names";
+import { Messages } from "./messages";
+import { uploadPickedFile } from "./pickedFile";
 import { roadFileExists, SaveRoad, type FoundRecord, type SaveOutcome } from "./saveRoad";
 import type { SessionFile } from "./sessionFile";
 import {
@@ -38,26 +40,7 @@ export const LIVE_REPORT_INTERVAL_MS = 300_000;
 
 export const AUDIO_FILE_EXTENSIONS = ["aac", "aiff", "aif", "amr", "asf", "flac", "mp3", "ogg", "wav", "webm", "mp4", "m4a"];
 
-export const Messages = {
-  noOrganization: "No organization is selected. Please select an organization to start recording.",
-  startFailed: "The recording could not be started.",
-  pauseFailed: "The recording could not be paused, so it was stopped and kept.",
-  resumeFailed: "The recording could not be resumed, so it was stopped and kept.",
-  recoveryFailed: "The interrupted recording could not be continued.",
-  saveFailed: "Error saving transcription.",
-  saveTimedOut: "The server did not answer in time. The recording is kept: press Save to try again.",
-  stopFailed: (reason: string) => `The recording could not be saved (${reason}). It is kept on this computer: press Save to try again.`,
-  recordingStopped: (reason: string) => `Recording stopped: ${reason}. What was recorded is being saved.`,
-  uploadRecordingFailed: "Error uploading recording.",
-  uploadTimedOut: "The upload stopped making progress. The recording is kept: retry it from its page.",
-  fileMissing: "The recording of this upload is no longer on this computer.",
-  uploadBusy: "An upload is still running. Start recording once it has finished.",
-  unreadableFile: (name: string) => `"${name}" cannot be transcribed: it is not an audio file that can be read, or it holds no audio.`,
-  createRecordFailed: "Error creating transcription record.",
-  saveLocallyFailed: "Error saving file locally.",
-  uploadFileFailed: "Error uploading file.",
-  unexpected: "An unexpected error occurred.",
-} as const;
+export { Messages } from "./messages";
 
 /** The speech client as the session uses it (the window's one `SttWebSocketService`). */
 export interface SpeechClient {
@@ -809,96 +792,23 @@ export class LiveSessionController {
 
   // ---- a picked audio file -----------------------------------------------------------------
 
-  async uploadPickedFile(type: SessionType, projectId?: string | null): Promise<void> {
-    if (this.#snapshot.recorderState !== "stopped" || this.#snapshot.isUploading) return;
-    const picked = await this.#deps.openAudioFile().catch((error) => {
-      console.error("Error opening the file dialog:", error);
-      return null;
-    });
-    if (!picked) return;
-    if (this.#snapshot.recorderState !== "stopped" || this.#snapshot.isUploading) return;
-    this.#set({ isUploading: true, uploadSource: "upload-button", uploadProgress: 0, uploadTotal: 0 });
-    let id: string | undefined;
-    try {
-      // A file without decodable audio is refused before anything is made of it.
-      let durationMs: number | null = null;
-      try {
-        durationMs = Math.round(await this.#deps.invoke<number>("get_audio_duration", { filePath: picked }));
-      } catch (error) {
-        console.error("Error getting audio duration:", error);
-      }
-      if (!durationMs || !Number.isFinite(durationMs) || durationMs <= 0) {
-        this.#deps.notifyError(Messages.unreadableFile(fileName(picked)));
-        return;
-      }
-      const organizationId = await this.#deps.storedOrganizationId();
-      const settings = await this.#deps.loadSettings().catch(() => null);
-      const parameters = this.#speechConfig(type, settings, true);
-      const now = this.#deps.now();
-      try {
-        id = (
-          await withDeadline("The save request", () =>
-            this.#deps.saveTranscription({
-              organization_id: organizationId ?? "",
-              ...(projectId ? { project_id: projectId } : {}),
-              name: uploadName(picked, new Date(now)),
-              tokens: [],
-              parameters,
-              transcription_started_at: iso(now),
-              transcription_finished_at: iso(now),
-              transcription_type: type,
-              duration_ms: durationMs,
-              session_id: null,
-            }),
-          )
-        ).transcription?.id;
-      } catch (error) {
-        this.#deps.notifyError(Messages.createRecordFailed);
-        throw error;
-      }
-      if (!id) {
-        this.#deps.notifyError(Messages.createRecordFailed);
-        throw new Error("The save answer carries no record id");
-      }
-      await this.#deps.invoke("upload_recording", { filePath: picked, id });
-      const copy = await this.#deps.invoke<string | null>("get_recording", { id });
-      if (!copy) {
-        this.#deps.notifyError(Messages.saveLocallyFailed);
-        throw new Error(`No local copy of ${extensionOf(picked) || "the file"}`);
-      }
-      this.#deps.track(AnalyticsEvent.UPLOAD_FILE_START, { durationMs, type });
-      const recordId = id;
-      await this.uploadFile({
-        filePath: copy,
-        transcriptionId: recordId,
-        source: "upload-button",
-        transcriptionType: type,
-        durationMs,
-        onComplete: async () => {
-          this.#deps.track(AnalyticsEvent.UPLOAD_FILE, { durationMs, type });
-          try {
-            await this.#deps.logUsage({ usage_type: type, duration_ms: durationMs, session_id: "session", organization_id: organizationId });
-          } catch (error) {
-            console.error("Error logging usage:", error);
-          }
-          void this.#deps.reportUserActive({ activationSource: type, mode: "saved", saved: true, durationMs, action: "upload", sessionId: recordId });
-          this.#deps.navigate(recordPath(type, recordId), { replace: true });
+  /** Opens the file dialog and uploads the picked audio file as a new record (./pickedFile). */
+  uploadPickedFile(type: SessionType, projectId?: string | null): Promise<void> {
+    return uploadPickedFile(
+      {
+        deps: this.#deps,
+        busy: () => this.#snapshot.recorderState !== "stopped" || this.#snapshot.isUploading,
+        setPreparing: (on) => {
+          // The upload itself owns the counters once it runs; preparation only marks the button busy.
+          if (on) this.#set({ isUploading: true, uploadSource: "upload-button", uploadProgress: 0, uploadTotal: 0 });
+          else if (!this.#uploadOwner) this.#set({ isUploading: false, uploadSource: null, uploadProgress: 0, uploadTotal: 0 });
         },
-        onError: (message) => {
-          this.#deps.notifyError(Messages.uploadFileFailed);
-          console.error("Upload error:", message);
-        },
-      });
-    } catch (error) {
-      console.error("Error uploading file:", error);
-      this.#deps.notifyError(Messages.unexpected);
-      if (id) {
-        await this.#deps.invoke("delete_recording", { id }).catch(() => undefined);
-        await this.#deps.deleteTranscription(id).catch(() => undefined);
-      }
-    } finally {
-      if (!this.#uploadOwner) this.#set({ isUploading: false, uploadSource: null, uploadProgress: 0, uploadTotal: 0 });
-    }
+        speechConfig: (settings) => this.#speechConfig(type, settings, true),
+        uploadFile: (args) => this.uploadFile(args),
+      },
+      type,
+      projectId,
+    );
   }
 
   // ---- the pending-upload dialog ------------------------------------------------------------
