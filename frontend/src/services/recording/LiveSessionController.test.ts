@@ -306,12 +306,15 @@ describe("the session record", () => {
     expect(h.controller.snapshot.recorderState).toBe("stopped");
   });
 
-  it("an upload that fails tells the user and leaves the record and its file, with no pending state", async () => {
+  it.each([
+    { name: "is refused", error: "Bucket upload failed: request failed with status code 503: no", message: Messages.uploadRecordingFailed },
+    { name: "stalls", error: "Bucket upload failed: Operation too slow. Less than 1 bytes/sec transferred the last 60 seconds", message: Messages.uploadTimedOut },
+  ])("an upload that $name tells the user and leaves the record and its file, with no pending state", async ({ error, message }) => {
     const h = harness();
-    h.deps.uploadToBucket = vi.fn(async () => Promise.reject(new Error("Bucket upload failed: request failed with status code 503: no")));
+    h.deps.uploadToBucket = vi.fn(async () => Promise.reject(new Error(error)));
     await h.controller.start("transcription");
     await h.controller.stop();
-    expect(h.notified).toEqual([Messages.uploadRecordingFailed]);
+    expect(h.notified).toEqual([message]);
     expect(h.stored()).toEqual({});
     expect([...h.files]).toEqual(["T1"]);
     expect(h.controller.snapshot).toMatchObject({ recorderState: "stopped", isUploading: false });
@@ -336,8 +339,12 @@ describe("the session record", () => {
     expect(h.stored().uploadState?.requestSentAt).toBeTruthy();
 
     // Save again: no second merge; the back end is asked for a record the lost answer made first.
+    // It has none yet, but makes it late: that one is deleted once the save is done.
     h.deps.saveTranscription = save;
+    const late = { id: "LATE", name: "Recording-2026-03-05-14-07", transcription_type: "transcription", async_transcription_status: "not_started", recording_duration_ms: 61_234 };
+    h.deps.findTranscriptions = vi.fn().mockResolvedValueOnce([]).mockResolvedValue([late]);
     await h.controller.stop();
+    expect(h.deps.deleteTranscription).toHaveBeenCalledWith("LATE");
     expect(h.commands("stop_recording")).toHaveLength(1);
     expect(h.deps.findTranscriptions).toHaveBeenCalledWith(expect.objectContaining({ organization_id: "org-1", search: "Recording-2026-03-05-14-07", transcription_type: "transcription" }));
     expect(h.events.filter((e) => ["save", "uploadToBucket", "trigger"].includes(e))).toEqual(["save", "uploadToBucket", "trigger"]);
@@ -399,11 +406,16 @@ describe("a save cut short by a kill", () => {
     const file = h.shell.file(SESSION_FILE).data;
     file.set("recordingState", session());
     file.set("uploadState", { step: "creating", source: "record", transcriptionType: "transcription", sessionId: "S1", filePath: "/data/recordings/S1.wav", saveRequest: body, requestSentAt: "2026-03-05T14:06:59.000Z", durationMs: 4_070, userId: "u1" });
-    h.deps.findTranscriptions = vi.fn(async () => [
+    let backEnd = [
       { id: "NEW", name: body.name, transcription_type: "transcription", async_transcription_status: "not_started", recording_duration_ms: 4_070 },
       { id: "OTHER-MINUTE", name: "Recording-2026-03-05-14-05", transcription_type: "transcription", async_transcription_status: "not_started", recording_duration_ms: 4_070 },
       { id: "OLD", name: body.name, transcription_type: "transcription", async_transcription_status: "not_started", recording_duration_ms: 4_070 },
-    ]);
+    ];
+    h.deps.findTranscriptions = vi.fn(async () => backEnd);
+    h.deps.deleteTranscription = vi.fn(async (id: string) => (backEnd = backEnd.filter((t) => t.id !== id)));
+    h.deps.triggerAsyncTranscription = vi.fn(async ({ id }) => {
+      backEnd = backEnd.map((t) => (t.id === id ? { ...t, async_transcription_status: "pending" } : t));
+    });
     await h.controller.recover();
     expect(h.controller.snapshot.recorderState).toBe("paused");
     expect(h.commands()).toEqual([]);

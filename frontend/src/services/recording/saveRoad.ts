@@ -47,6 +47,9 @@ export type SaveOutcome =
   /** The record exists but its file is gone from this computer. */
   | { kind: "fileMissing"; id: string };
 
+// How a request given up for time reads: our own deadline, the webview's abort, curl's limits
+// ("Timeout was reached", "Operation too slow. Less than 1 bytes/sec transferred …").
+const STALLED = /timeout|timed out|too slow/i;
 const errorText = (error: unknown) => (error instanceof Error ? error.message : typeof error === "string" ? error : JSON.stringify(error));
 const invoke = <T>(deps: SaveRoadDeps, command: string, args: Record<string, unknown>) => deps.invoke<T>(command as never, args);
 
@@ -76,9 +79,13 @@ export class SaveRoad {
    */
   async run(road: PendingUpload, progress: { onUploading(): void; onProgress(sent: number, total: number): void }): Promise<SaveOutcome> {
     let r = road;
+    // The request whose lost answer may still make a record after we looked (the back end was
+    // slow, not gone): looked for again once the road is done.
+    let lateRecordsOf: SaveTranscriptionBody | undefined;
     if (stepOf(r) === "merging" || stepOf(r) === "creating") {
       let id: string;
       const sentBefore = Boolean(r.requestSentAt);
+      if (sentBefore) lateRecordsOf = r.lostRequest ?? r.saveRequest;
       r = { ...r, step: "creating", requestSentAt: r.requestSentAt ?? new Date(this.#deps.now()).toISOString() };
       try {
         id = await this.#create(r, sentBefore);
@@ -115,9 +122,10 @@ export class SaveRoad {
       console.error("Upload error:", error);
       // An upload that ended, however, leaves no state behind: the record's page offers the retry.
       await this.#deps.file.removeUpload(id).catch(() => undefined);
-      return { kind: "uploadFailed", id, timedOut: isTimeout(error) || /timeout|timed out/i.test(errorText(error)), error };
+      return { kind: "uploadFailed", id, timedOut: isTimeout(error) || STALLED.test(errorText(error)), error };
     }
     await this.#deps.file.removeUpload(id).catch(() => undefined);
+    if (lateRecordsOf) await this.#deleteLateRecords(lateRecordsOf, id);
     return { kind: "done", id };
   }
 
@@ -161,6 +169,12 @@ export class SaveRoad {
         t.async_transcription_status === "not_started" &&
         (t.recording_duration_ms == null || body.duration_ms == null || Math.abs(t.recording_duration_ms - body.duration_ms) < 1),
     );
+  }
+
+  /** Deletes records an unanswered send made after it was looked for; ours is started by now. */
+  async #deleteLateRecords(body: SaveTranscriptionBody, kept: string): Promise<void> {
+    const late = await this.#recordsOfEarlierSends(body).catch(() => []);
+    for (const t of late) if (t.id !== kept) await this.#deps.deleteTranscription(t.id).catch((error) => console.error("[Recorder]: Failed to delete a duplicate record:", error));
   }
 
   /** The record's file: the merged file renamed after the record, unless that was done already. */
