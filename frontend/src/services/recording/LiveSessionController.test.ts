@@ -353,6 +353,32 @@ describe("the session record", () => {
     expect([...h.files]).toEqual(["T1"]);
   });
 
+  it("resumed after a failed save, the session records on under its id and the next Save keeps both parts, looking for the lost record with the first request", async () => {
+    const h = harness();
+    const save = h.deps.saveTranscription;
+    h.deps.saveTranscription = vi.fn(() => new Promise(() => {})) as never;
+    await h.controller.start("transcription");
+    const stopping = h.controller.stop();
+    await vi.advanceTimersByTimeAsync(30_000);
+    await stopping;
+    const first = h.stored().uploadState!.saveRequest!;
+    await h.controller.resume();
+    expect(h.controller.snapshot.recorderState).toBe("recording");
+    // The native session ended with the merge: a new one under the same id, no resume command.
+    expect(h.commands().map(([c]) => c).slice(-1)).toEqual(["start_recording"]);
+    expect(h.commands("start_recording").at(-1)?.[1]).toMatchObject({ sessionId: "S1" });
+    expect(h.stored().uploadState).toMatchObject({ step: "merging", lostRequest: first });
+    expect(h.stored().uploadState?.filePath).toBeUndefined();
+    vi.setSystemTime(new Date("2026-03-05T14:09:00Z"));
+    h.deps.saveTranscription = save;
+    await h.controller.stop();
+    expect(h.commands("stop_recording")).toHaveLength(2);
+    expect(h.deps.findTranscriptions).toHaveBeenCalledWith(expect.objectContaining({ search: first.name }));
+    expect(h.saved.at(-1)).toMatchObject({ name: "Recording-2026-03-05-14-09", session_id: "S1" });
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
+    expect(h.stored()).toEqual({});
+  });
+
   it("a failed merge is told and keeps the session; the next Save merges it", async () => {
     const h = harness();
     const stop = h.handlers.stop_recording;
