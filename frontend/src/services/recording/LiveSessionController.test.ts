@@ -458,6 +458,20 @@ describe("a save cut short by a kill", () => {
     expect(h.stored()).toEqual({});
   });
 
+  it("discarding it instead deletes the merged file, the record and the road", async () => {
+    const h = harness();
+    h.files.add("S1");
+    const file = h.shell.file(SESSION_FILE).data;
+    file.set("recordingState", session());
+    file.set("uploadState", { step: "creating", source: "record", transcriptionType: "transcription", sessionId: "S1", filePath: "/data/recordings/S1.wav", saveRequest: body, requestSentAt: "2026-03-05T14:06:59.000Z", userId: "u1" });
+    await h.controller.recover();
+    await h.controller.stop(true);
+    expect(h.commands().map(([c, a]) => [c, a.id ?? a.discard])).toEqual([["delete_recording", "S1"]]);
+    expect([...h.files]).toEqual([]);
+    expect(h.stored()).toEqual({});
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
+  });
+
   it("during the merge: comes back paused, the native session is continued and merged on Save", async () => {
     const h = harness();
     const file = h.shell.file(SESSION_FILE).data;
