@@ -208,6 +208,11 @@ describe("live transcription, recovery and picked files", { concurrency: false }
     const picked = join(fx.home.root, "Team sync.wav");
     // Repeatable dither: the same file every run, so the recogniser gives the same words.
     execFileSync("sox", ["-R", fx.speech, "-r", "16000", "-c", "1", "-b", "16", picked]);
+    // The panel shows the button once the page knows no session runs (the previous save may still
+    // be settling): wait for it as a user would.
+    await waitFor("the upload button", () => fx.session.execute(`return !!document.querySelector('[aria-label="Upload a file"]');`), { timeoutMs: 30_000 }).catch(async (error) => {
+      throw new Error(`${error.message}; button state ${await buttonState(fx.session)}, page: ${(await pageText(fx.session)).slice(0, 300)}`);
+    });
     await clickLabel(fx.session, "Upload a file");
     const dialog = await waitFor("the file dialog", () => execFileSync("sh", ["-c", "xdotool search --name '^Choose an audio file$' || true"], { encoding: "utf8" }).trim().split("\n").filter(Boolean)[0]);
     // Typed as a user would, through the X server's test extension into the focused dialog: the

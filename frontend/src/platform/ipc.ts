@@ -55,6 +55,8 @@ export const IpcEvent = {
   STREAM_DICTATION_AUDIO: "stream_dictation_audio",
   TRANSCRIPTION_FINISHED: "transcription_finished",
   STREAM_AUDIO: "stream_audio",
+  /** The native recording could not write its audio (a full disk): {sessionId, message}. */
+  RECORDING_ERROR: "recording_error",
   AUDIO_LEVEL: "audio_level",
   AUDIO_DEVICE_ADDED: "audio_device_added",
   AUDIO_DEVICE_REMOVED: "audio_device_removed",

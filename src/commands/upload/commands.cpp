@@ -232,6 +232,9 @@ bool is_header_value(std::string_view value)
     return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 32 && c != 127); });
 }
 
+constexpr long STALL_MIN_BYTES_PER_SECOND = 1;
+constexpr long STALL_SECONDS = 60;
+
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -358,6 +361,11 @@ quorel::Result<std::unique_ptr<UploadTransfer>> prepare(std::string const& url, 
     // curl's own send buffer, filled with many 8 KiB chunks per call: fewer, larger socket writes
     // (measured on loopback: 64 KiB gives about 0.77 of the curl tool's throughput, 1 MiB 1.09).
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 1024L * 1024L);
+    // No total limit (a large file on a slow line takes what it takes), but a transfer that moves
+    // less than STALL_MIN_BYTES_PER_SECOND for STALL_SECONDS on end (a peer that stopped reading
+    // or never answers) fails, so the caller is told instead of waiting for good.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, STALL_MIN_BYTES_PER_SECOND);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, STALL_SECONDS);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, t->header_list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t->response_body);

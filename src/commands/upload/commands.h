@@ -58,7 +58,8 @@ using UploadDone = std::function<void(quorel::Result<std::string>)>;
 // thread otherwise. No thread waits on the network, so stalled uploads delay nothing else.
 // POST when `method` is absent. Resolves with the body of a 2xx answer (as UTF-8 text).
 // Only regular files are sent; only http and https addresses are used, redirects included; TLS
-// peers are verified; there is no time limit. Content-Type and Content-Length (and
+// peers are verified; there is no total time limit, but a transfer that moves (almost) nothing for
+// 60 s fails with curl's timeout text. Content-Type and Content-Length (and
 // Transfer-Encoding) entries of `headers` are skipped: the request always carries the form's own
 // type and exact length.
 void upload_multipart(shell::AppHandle& app, std::string url, std::string file_path, std::string file_field_name,

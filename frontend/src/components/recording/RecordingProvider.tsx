@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useAppSelector } from "../../app/hooks";
 import { IpcEvent } from "../../platform/ipc";
-import { listenBytes } from "../../platform/event";
+import { listen, listenBytes } from "../../platform/event";
 import { LiveSessionController, type RecordingDeps } from "../../services/recording/LiveSessionController";
 import { LiveTranscriptContext, RecordingContext, type RecordingValue } from "../../services/recording/RecordingContext";
 import { pageRecordingDeps } from "../../services/recording/pageDependencies";
@@ -22,10 +22,16 @@ export function RecordingProvider({ children, deps }: { children: ReactNode; dep
       (off) => (gone ? off() : (unlisten = off)),
       (error) => console.error("[Recorder]: Failed to listen to stream_audio:", error),
     );
+    let unlistenError: (() => void) | undefined;
+    void listen(IpcEvent.RECORDING_ERROR, (event) => void controller.handleRecordingError(event.payload)).then(
+      (off) => (gone ? off() : (unlistenError = off)),
+      (error) => console.error("[Recorder]: Failed to listen to recording_error:", error),
+    );
     void controller.recover();
     return () => {
       gone = true;
       unlisten?.();
+      unlistenError?.();
       controller.dispose();
     };
   }, [controller]);
@@ -33,7 +39,7 @@ export function RecordingProvider({ children, deps }: { children: ReactNode; dep
   useEffect(() => controller.setOnline(isOnline), [controller, isOnline]);
 
   const value = useMemo<RecordingValue>(() => {
-    const { pendingUpload: _pending, foreignLeftover: _foreign, ...rest } = snapshot;
+    const { pendingUpload: _pending, pendingUploadMissing: _missing, foreignLeftover: _foreign, ...rest } = snapshot;
     return {
       ...rest,
       isRecording: snapshot.recorderState !== "stopped",
@@ -54,7 +60,7 @@ export function RecordingProvider({ children, deps }: { children: ReactNode; dep
   return (
     <RecordingContext.Provider value={value}>
       <TranscriptSource controller={controller}>{children}</TranscriptSource>
-      <PendingUploadDialog opened={snapshot.pendingUpload !== null} onResume={() => controller.resumePendingUpload()} onDiscard={() => controller.discardPendingUpload()} />
+      <PendingUploadDialog opened={snapshot.pendingUpload !== null} fileMissing={snapshot.pendingUploadMissing} onResume={() => controller.resumePendingUpload()} onDiscard={() => controller.discardPendingUpload()} />
       <ForeignLeftoverDialog leftover={snapshot.foreignLeftover} onDiscard={() => controller.discardForeignLeftover()} onLater={() => controller.postponeForeignLeftover()} />
     </RecordingContext.Provider>
   );

@@ -2,14 +2,14 @@
 import { Box, Group, Popover, ScrollArea, Stack, Text, UnstyledButton } from "@mantine/core";
 import { skipToken } from "@reduxjs/toolkit/query";
 import { IconCheck, IconChevronDown, IconFolderX } from "@tabler/icons-react";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useAppSelector } from "../../app/hooks";
 import { projectColor, projectIcon } from "../../components/projects/projectAppearance";
 import { useListProjectsQuery } from "../../services/api/globalApi";
 import { useRecording } from "../../services/recording/RecordingContext";
 import type { Project } from "../../state/types";
 import { palette } from "../../utils/palette";
-import { projectChoices } from "./projectChoice";
+import { chosenProjectGone, projectChoices } from "./projectChoice";
 
 const NONE_COLOR: string = palette.neutral.darkGrey2;
 
@@ -40,6 +40,13 @@ export function ProjectSelector() {
   const inert = recorderState === "recording" || recorderState === "starting" || recorderState === "stopping";
   const shown = choices.shownIsNone ? null : choices.shown;
   const ShownIcon = shown ? projectIcon(shown.display_icon) : IconFolderX;
+
+  // The list of the organization selected now (never a cached list of another one) decides.
+  const current = projects.isFetching ? undefined : projects.currentData?.projects;
+  const gone = chosenProjectGone(current, selectedProjectId);
+  useEffect(() => {
+    if (gone) setSelectedProjectId(null);
+  }, [gone, setSelectedProjectId]);
 
   const choose = (id: string | null) => {
     setSelectedProjectId(id);

@@ -28,3 +28,12 @@ export function projectChoices(projects: readonly Project[] | undefined, selecte
     noneSelected: !selectedProjectId || selectedProjectId === personal?.id,
   };
 }
+
+/**
+ * Whether the chosen project must be dropped: the organization's list has loaded and does not hold
+ * it (another organization was selected, or it was deleted). Saving would otherwise send a project
+ * the pill does not show.
+ */
+export function chosenProjectGone(projects: readonly Project[] | undefined, selectedProjectId: string | null): boolean {
+  return projects !== undefined && selectedProjectId !== null && !projects.some((p) => p.id === selectedProjectId);
+}

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { SttContext } from "../../services/settings/context";
 import type { Project } from "../../state/types";
 import { summarizeContext } from "./contextSummary";
-import { projectChoices } from "./projectChoice";
+import { chosenProjectGone, projectChoices } from "./projectChoice";
 
 const project = (id: string, name: string, is_personal = false): Project => ({
   id, name, is_personal, description: null, display_icon: "folder", display_color: "#1881FF", member_count: 1, transcription_count: 0,
@@ -25,6 +25,17 @@ describe("projectChoices", () => {
 
   it("lists the other projects by name in locale order, without the personal one", () => {
     expect(projectChoices(PROJECTS, null).others.map((p) => p.name)).toEqual(["alpha", "Beta", "Zeta"]);
+  });
+
+  // A choice the loaded list does not hold (another organization's, or deleted) is dropped, so
+  // the save sends what the pill shows; a list not loaded yet decides nothing.
+  it.each<[string, readonly Project[] | undefined, string | null, boolean]>([
+    ["in the list", PROJECTS, "p-beta", false],
+    ["not in the list", PROJECTS, "p-other-org", true],
+    ["list not loaded", undefined, "p-other-org", false],
+    ["nothing chosen", PROJECTS, null, false],
+  ])("a chosen project %s: dropped %s", (_name, projects, selected, gone) => {
+    expect(chosenProjectGone(projects, selected)).toBe(gone);
   });
 });
 

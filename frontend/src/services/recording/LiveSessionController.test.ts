@@ -47,15 +47,34 @@ function harness({ native = {}, userId = "u1", organizationId = "org-1", setting
   shell.signIn({ userId, organizationId });
   const speech = new FakeSpeech();
   const nativeCalls: Array<[string, Record<string, unknown>]> = [];
+  // The recordings folder (ids with a file) and the native session, as the native side keeps them.
+  const files = new Set<string>();
+  let nativeSession: string | null = null;
+  const pathOf = (id: string) => `/data/recordings/${id}.wav`;
   const handlers: Native = {
-    start_recording: () => null,
+    start_recording: ({ sessionId }) => {
+      nativeSession = sessionId as string;
+      return null;
+    },
     pause_recording: () => null,
     resume_recording: () => null,
-    stop_recording: ({ discard }) => (discard ? "" : "/data/recordings/S.wav"),
-    rename_recording: () => null,
-    get_recording: ({ id }) => `/data/recordings/${id as string}.wav`,
-    delete_recording: () => null,
-    upload_recording: () => null,
+    stop_recording: ({ discard }) => {
+      if (!nativeSession) throw "No recording in progress.";
+      const id = nativeSession;
+      nativeSession = null;
+      if (discard) return "";
+      files.add(id);
+      return pathOf(id);
+    },
+    rename_recording: ({ path, name }) => {
+      const id = String(path).split("/").pop()!.replace(/\.wav$/, "");
+      if (!files.delete(id)) throw "No such file";
+      files.add(name as string);
+      return null;
+    },
+    get_recording: ({ id }) => (files.has(id as string) ? pathOf(id as string) : null),
+    delete_recording: ({ id }) => files.delete(id as string) && null,
+    upload_recording: ({ id }) => files.add(id as string) && null,
     get_audio_duration: () => 61_234.4,
     ...native,
   };
@@ -89,6 +108,7 @@ function harness({ native = {}, userId = "u1", organizationId = "org-1", setting
     }),
     deleteTranscription: vi.fn(async () => events.push("delete")),
     logUsage: vi.fn(async () => events.push("logUsage")),
+    findTranscriptions: vi.fn(async () => []),
     uploadToBucket: vi.fn(async ({ onProgress }) => {
       events.push("uploadToBucket");
       onProgress(50, 100);
@@ -105,7 +125,7 @@ function harness({ native = {}, userId = "u1", organizationId = "org-1", setting
   const controller = new LiveSessionController(deps);
   const stored = () => Object.fromEntries(shell.file(SESSION_FILE).data) as { recordingState?: LiveSessionRecord; uploadState?: PendingUpload };
   const commands = (name?: string) => nativeCalls.filter(([c]) => !name || c === name);
-  return { shell, speech, controller, deps, notified, navigated, events, saved, stored, commands, handlers };
+  return { shell, speech, controller, deps, notified, navigated, events, saved, stored, commands, handlers, files };
 }
 
 /** Lets queued store writes and awaited steps run. */
@@ -206,9 +226,16 @@ describe("a running session", () => {
     await settle();
     h.speech.message([tok(" three")], 1_000);
     expect(h.controller.durationMs).toBe(46_000);
+    // Silence comes without words: it counts all the same.
+    h.speech.message([], 3_000);
+    expect(h.controller.durationMs).toBe(48_000);
+    // What is saved and logged is the recorded file's length, not the live counter.
+    h.handlers.get_audio_duration = () => 48_210.6;
     await h.controller.stop();
-    expect(h.deps.logUsage).toHaveBeenCalledWith(expect.objectContaining({ duration_ms: 46_000, organization_id: "org-1" }));
-    expect(h.saved[0]).toMatchObject({ duration_ms: 46_000 });
+    expect(h.commands("get_audio_duration")[0][1]).toEqual({ filePath: "/data/recordings/S1.wav" });
+    expect(h.deps.logUsage).toHaveBeenCalledWith(expect.objectContaining({ duration_ms: 48_211, organization_id: "org-1" }));
+    expect(h.saved[0]).toMatchObject({ duration_ms: 48_211 });
+    expect(h.deps.triggerAsyncTranscription).toHaveBeenCalledWith(expect.objectContaining({ durationMs: 48_211 }));
   });
 });
 
@@ -268,8 +295,9 @@ describe("the session record", () => {
     await h.controller.pause();
     await h.controller.stop();
     expect(seen).toEqual([["rename", false, true]]);
-    expect(h.commands().map(([c]) => c)).toEqual(["start_recording", "pause_recording", "stop_recording", "rename_recording", "get_recording"]);
-    expect(h.commands("rename_recording")[0][1]).toEqual({ path: "/data/recordings/S.wav", name: "T1" });
+    expect(h.commands().map(([c]) => c)).toEqual(["start_recording", "pause_recording", "stop_recording", "get_audio_duration", "get_recording", "get_recording", "rename_recording", "get_recording"]);
+    expect(h.commands("rename_recording")[0][1]).toEqual({ path: "/data/recordings/S1.wav", name: "T1" });
+    expect([...h.files]).toEqual(["T1"]);
     expect(h.events.filter((e) => ["save", "uploadToBucket", "trigger"].includes(e))).toEqual(["save", "uploadToBucket", "trigger"]);
     expect(h.saved[0]).toMatchObject({ name: "Recording-2026-03-05-14-07", session_id: "S1", organization_id: "org-1", transcription_type: "transcription" });
     expect((h.saved[0] as { tokens: SttToken[] }).tokens.map((t) => t.text)).toEqual(["Hello", " "]);
@@ -279,31 +307,214 @@ describe("the session record", () => {
   });
 
   it.each([
-    { name: "save request fails", fail: "save", message: Messages.saveFailed, pending: { filePath: "/data/recordings/S.wav", sessionId: "S1" } },
-    { name: "upload fails", fail: "upload", message: Messages.uploadRecordingFailed, pending: null },
-  ])("when the $name the user is told and the recording stays reachable", async ({ fail, message, pending }) => {
+    { name: "is refused", error: "Bucket upload failed: request failed with status code 503: no", message: Messages.uploadRecordingFailed },
+    { name: "stalls", error: "Bucket upload failed: Operation too slow. Less than 1 bytes/sec transferred the last 60 seconds", message: Messages.uploadTimedOut },
+  ])("an upload that $name tells the user and leaves the record and its file, with no pending state", async ({ error, message }) => {
     const h = harness();
-    if (fail === "save") h.deps.saveTranscription = vi.fn(async () => Promise.reject({ status: 500 }));
-    else h.deps.uploadToBucket = vi.fn(async () => Promise.reject(new Error("Bucket upload failed: request failed with status code 503: no")));
+    h.deps.uploadToBucket = vi.fn(async () => Promise.reject(new Error(error)));
     await h.controller.start("transcription");
     await h.controller.stop();
     expect(h.notified).toEqual([message]);
-    expect(h.stored().recordingState).toBeUndefined();
-    if (pending) {
-      expect(h.stored().uploadState).toMatchObject({ ...pending, saveRequest: { session_id: "S1", transcription_type: "transcription" } });
-      // Offered at the next start, and resumed from the save request.
-      const next = harness();
-      next.shell.file(SESSION_FILE).data.set("uploadState", h.stored().uploadState);
-      await next.controller.recover();
-      expect(next.controller.snapshot.pendingUpload).toMatchObject(pending);
-      await next.controller.resumePendingUpload();
-      expect(next.events.filter((e) => ["save", "uploadToBucket", "trigger"].includes(e))).toEqual(["save", "uploadToBucket", "trigger"]);
-      expect(next.commands("rename_recording")[0][1]).toEqual({ path: "/data/recordings/S.wav", name: "T1" });
-      expect(next.navigated).toEqual(["/transcribe", "/transcription/T1"]);
-      expect(next.stored()).toEqual({});
-    } else {
-      expect(h.stored().uploadState).toBeUndefined();
-    }
+    expect(h.stored()).toEqual({});
+    expect([...h.files]).toEqual(["T1"]);
+    expect(h.controller.snapshot).toMatchObject({ recorderState: "stopped", isUploading: false });
+  });
+
+  it.each([
+    { name: "fails", answer: () => Promise.reject({ status: 500 }), message: Messages.saveFailed },
+    { name: "never answers", answer: () => new Promise(() => {}), message: Messages.saveTimedOut },
+  ])("when the save request $name the user is told and the session stays, paused, for another Save", async ({ answer, message }) => {
+    const h = harness();
+    const save = h.deps.saveTranscription;
+    h.deps.saveTranscription = vi.fn(answer) as never;
+    await h.controller.start("transcription");
+    const stopping = h.controller.stop();
+    await vi.advanceTimersByTimeAsync(30_000);
+    await stopping;
+    expect(h.notified).toEqual([message]);
+    expect(h.controller.snapshot.recorderState).toBe("paused");
+    // The session is not handed over before the save answers; the road says what is merged.
+    expect(h.stored().recordingState).toMatchObject({ sessionId: "S1", isPaused: true });
+    expect(h.stored().uploadState).toMatchObject({ step: "creating", filePath: "/data/recordings/S1.wav", sessionId: "S1", saveRequest: { session_id: "S1", duration_ms: 61_234 } });
+    expect(h.stored().uploadState?.requestSentAt).toBeTruthy();
+
+    // Save again: no second merge; the back end is asked for a record the lost answer made first.
+    // It has none yet, but makes it late: that one is deleted once the save is done.
+    h.deps.saveTranscription = save;
+    const late = { id: "LATE", name: "Recording-2026-03-05-14-07", transcription_type: "transcription", async_transcription_status: "not_started", recording_duration_ms: 61_234 };
+    h.deps.findTranscriptions = vi.fn().mockResolvedValueOnce([]).mockResolvedValue([late]);
+    await h.controller.stop();
+    expect(h.deps.deleteTranscription).toHaveBeenCalledWith("LATE");
+    expect(h.commands("stop_recording")).toHaveLength(1);
+    expect(h.deps.findTranscriptions).toHaveBeenCalledWith(expect.objectContaining({ organization_id: "org-1", search: "Recording-2026-03-05-14-07", transcription_type: "transcription" }));
+    expect(h.events.filter((e) => ["save", "uploadToBucket", "trigger"].includes(e))).toEqual(["save", "uploadToBucket", "trigger"]);
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
+    expect(h.stored()).toEqual({});
+    expect([...h.files]).toEqual(["T1"]);
+  });
+
+  it("resumed after a failed save, the session records on under its id and the next Save keeps both parts, looking for the lost record with the first request", async () => {
+    const h = harness();
+    const save = h.deps.saveTranscription;
+    h.deps.saveTranscription = vi.fn(() => new Promise(() => {})) as never;
+    await h.controller.start("transcription");
+    const stopping = h.controller.stop();
+    await vi.advanceTimersByTimeAsync(30_000);
+    await stopping;
+    const first = h.stored().uploadState!.saveRequest!;
+    await h.controller.resume();
+    expect(h.controller.snapshot.recorderState).toBe("recording");
+    // The native session ended with the merge: a new one under the same id, no resume command.
+    expect(h.commands().map(([c]) => c).slice(-1)).toEqual(["start_recording"]);
+    expect(h.commands("start_recording").at(-1)?.[1]).toMatchObject({ sessionId: "S1" });
+    expect(h.stored().uploadState).toMatchObject({ step: "merging", lostRequest: first });
+    expect(h.stored().uploadState?.filePath).toBeUndefined();
+    vi.setSystemTime(new Date("2026-03-05T14:09:00Z"));
+    h.deps.saveTranscription = save;
+    await h.controller.stop();
+    expect(h.commands("stop_recording")).toHaveLength(2);
+    expect(h.deps.findTranscriptions).toHaveBeenCalledWith(expect.objectContaining({ search: first.name }));
+    expect(h.saved.at(-1)).toMatchObject({ name: "Recording-2026-03-05-14-09", session_id: "S1" });
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
+    expect(h.stored()).toEqual({});
+  });
+
+  it("a failed merge is told and keeps the session; the next Save merges it", async () => {
+    const h = harness();
+    const stop = h.handlers.stop_recording;
+    h.handlers.stop_recording = () => Promise.reject("No space left on device");
+    await h.controller.start("transcription");
+    await h.controller.stop();
+    expect(h.notified).toEqual([Messages.stopFailed("No space left on device")]);
+    expect(h.controller.snapshot.recorderState).toBe("paused");
+    expect(h.stored().recordingState).toMatchObject({ sessionId: "S1", isPaused: true });
+    expect(h.stored().uploadState).toMatchObject({ step: "merging", sessionId: "S1" });
+    h.handlers.stop_recording = stop;
+    await h.controller.stop();
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
+    expect(h.saved).toHaveLength(1);
+    expect(h.stored()).toEqual({});
+  });
+
+  it("a write failure of the native recording is told at once and what was written is saved", async () => {
+    const h = harness();
+    await h.controller.start("transcription");
+    await h.controller.handleRecordingError({ sessionId: "other", message: "No space left on device" });
+    expect(h.notified).toEqual([]);
+    await h.controller.handleRecordingError({ sessionId: "S1", message: "No space left on device" });
+    expect(h.notified).toEqual([Messages.recordingStopped("No space left on device")]);
+    expect(h.saved).toHaveLength(1);
+    expect(h.navigated.at(-1)).toBe("/transcription/T1");
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
+  });
+});
+
+describe("a save cut short by a kill", () => {
+  const session = (extra: Partial<LiveSessionRecord> = {}): LiveSessionRecord => ({
+    sessionId: "S1",
+    isRecording: true,
+    isPaused: true,
+    transcriptionType: "transcription",
+    tokens: [tok("Before")],
+    durationMs: 4_000,
+    startedAt: "2026-03-05T13:00:00.000Z",
+    sessionContext: null,
+    projectId: null,
+    userId: "u1",
+    organizationId: "org-1",
+    ...extra,
+  });
+  const body = { organization_id: "org-1", name: "Recording-2026-03-05-14-06", tokens: [], parameters: {}, transcription_started_at: "x", transcription_finished_at: "y", transcription_type: "transcription" as const, duration_ms: 4_070, session_id: "S1" };
+
+  it("after the save request went out: comes back paused without capturing, reuses the record it made and deletes any other", async () => {
+    const h = harness();
+    h.files.add("S1");
+    const file = h.shell.file(SESSION_FILE).data;
+    file.set("recordingState", session());
+    file.set("uploadState", { step: "creating", source: "record", transcriptionType: "transcription", sessionId: "S1", filePath: "/data/recordings/S1.wav", saveRequest: body, requestSentAt: "2026-03-05T14:06:59.000Z", durationMs: 4_070, userId: "u1" });
+    let backEnd = [
+      { id: "NEW", name: body.name, transcription_type: "transcription", async_transcription_status: "not_started", recording_duration_ms: 4_070 },
+      { id: "OTHER-MINUTE", name: "Recording-2026-03-05-14-05", transcription_type: "transcription", async_transcription_status: "not_started", recording_duration_ms: 4_070 },
+      { id: "OLD", name: body.name, transcription_type: "transcription", async_transcription_status: "not_started", recording_duration_ms: 4_070 },
+    ];
+    h.deps.findTranscriptions = vi.fn(async () => backEnd);
+    h.deps.deleteTranscription = vi.fn(async (id: string) => (backEnd = backEnd.filter((t) => t.id !== id)));
+    h.deps.triggerAsyncTranscription = vi.fn(async ({ id }) => {
+      backEnd = backEnd.map((t) => (t.id === id ? { ...t, async_transcription_status: "pending" } : t));
+    });
+    await h.controller.recover();
+    expect(h.controller.snapshot.recorderState).toBe("paused");
+    expect(h.commands()).toEqual([]);
+    expect(h.controller.snapshot.pendingUpload).toBeNull();
+
+    await h.controller.stop();
+    expect(h.saved).toEqual([]);
+    expect(h.deps.deleteTranscription).toHaveBeenCalledTimes(1);
+    expect(h.deps.deleteTranscription).toHaveBeenCalledWith("OLD");
+    expect(h.commands("rename_recording")[0][1]).toEqual({ path: "/data/recordings/S1.wav", name: "NEW" });
+    expect(h.deps.uploadToBucket).toHaveBeenCalledTimes(1);
+    expect(h.deps.triggerAsyncTranscription).toHaveBeenCalledWith(expect.objectContaining({ id: "NEW", durationMs: 4_070 }));
+    expect(h.navigated.at(-1)).toBe("/transcription/NEW");
+    expect(h.stored()).toEqual({});
+  });
+
+  it("discarding it instead deletes the merged file, the record and the road", async () => {
+    const h = harness();
+    h.files.add("S1");
+    const file = h.shell.file(SESSION_FILE).data;
+    file.set("recordingState", session());
+    file.set("uploadState", { step: "creating", source: "record", transcriptionType: "transcription", sessionId: "S1", filePath: "/data/recordings/S1.wav", saveRequest: body, requestSentAt: "2026-03-05T14:06:59.000Z", userId: "u1" });
+    await h.controller.recover();
+    await h.controller.stop(true);
+    expect(h.commands().map(([c, a]) => [c, a.id ?? a.discard])).toEqual([["delete_recording", "S1"]]);
+    expect([...h.files]).toEqual([]);
+    expect(h.stored()).toEqual({});
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
+  });
+
+  it("during the merge: comes back paused, the native session is continued and merged on Save", async () => {
+    const h = harness();
+    const file = h.shell.file(SESSION_FILE).data;
+    file.set("recordingState", session({ isPaused: false }));
+    file.set("uploadState", { step: "merging", source: "record", transcriptionType: "transcription", sessionId: "S1", userId: "u1" });
+    await h.controller.recover();
+    expect(h.controller.snapshot.recorderState).toBe("paused");
+    expect(h.speech.count("start")).toBe(0);
+    expect(h.commands().map(([c]) => c)).toEqual(["start_recording", "pause_recording"]);
+    await h.controller.stop();
+    expect(h.saved).toHaveLength(1);
+    expect(h.deps.findTranscriptions).not.toHaveBeenCalled();
+    expect(h.stored()).toEqual({});
+  });
+
+  it.each([
+    { step: "renaming", files: ["S1"] },
+    { step: "uploading", files: ["T9"] },
+  ])("after the hand-over ($step): offered, and resumed where it stopped", async ({ step, files }) => {
+    const h = harness();
+    for (const f of files) h.files.add(f);
+    h.shell.file(SESSION_FILE).data.set("uploadState", { step, transcriptionId: "T9", source: "record", transcriptionType: "transcription", sessionId: "S1", filePath: step === "uploading" ? "/data/recordings/T9.wav" : "/data/recordings/S1.wav", durationMs: 4_070, userId: "u1" });
+    await h.controller.recover();
+    expect(h.controller.snapshot).toMatchObject({ pendingUploadMissing: false, pendingUpload: { transcriptionId: "T9" } });
+    await h.controller.resumePendingUpload();
+    expect(h.saved).toEqual([]);
+    expect([...h.files]).toEqual(["T9"]);
+    expect(h.deps.triggerAsyncTranscription).toHaveBeenCalledWith(expect.objectContaining({ id: "T9", durationMs: 4_070 }));
+    expect(h.navigated).toEqual(["/transcribe", "/transcription/T9"]);
+    expect(h.stored()).toEqual({});
+  });
+
+  it("an upload whose file is gone is offered for discarding only, and discarding ends it", async () => {
+    const h = harness();
+    h.shell.file(SESSION_FILE).data.set("uploadState", { transcriptionId: "T9", source: "record", transcriptionType: "transcription", filePath: "/data/recordings/T9.wav", userId: "u1" });
+    await h.controller.recover();
+    expect(h.controller.snapshot).toMatchObject({ pendingUploadMissing: true, pendingUpload: { transcriptionId: "T9" } });
+    await h.controller.resumePendingUpload();
+    expect(h.deps.uploadToBucket).not.toHaveBeenCalled();
+    await h.controller.discardPendingUpload();
+    expect(h.deps.deleteTranscription).toHaveBeenCalledWith("T9");
+    expect(h.stored()).toEqual({});
+    expect(h.controller.snapshot.pendingUpload).toBeNull();
   });
 });
 
@@ -348,20 +559,20 @@ describe("recovery at start", () => {
     expect(h.controller.durationMs).toBe(33_000);
   });
 
-  it("a continued session whose native start is refused is stopped and saved with the audio recorded before", async () => {
+  it("a continued session whose native start is refused is told and stays, paused, with its audio on disk", async () => {
     const h = harness({ native: { start_recording: () => Promise.reject("No default input device available") } });
     h.shell.file(SESSION_FILE).data.set("recordingState", record());
     await h.controller.recover();
-    expect(h.notified[0]).toBe(Messages.recoveryFailed);
-    expect(h.commands("stop_recording").map(([, args]) => args)).toEqual([{ discard: false }]);
-    expect(h.saved[0]).toMatchObject({ session_id: "OLD", duration_ms: 31_000 });
-    expect(h.commands("rename_recording")[0][1]).toEqual({ path: "/data/recordings/S.wav", name: "T1" });
-    expect(h.controller.snapshot.recorderState).toBe("stopped");
+    expect(h.notified).toEqual([Messages.recoveryFailed, Messages.stopFailed("No default input device available")]);
+    expect(h.saved).toEqual([]);
+    expect(h.controller.snapshot.recorderState).toBe("paused");
+    expect(h.stored().recordingState).toMatchObject({ sessionId: "OLD", isPaused: true });
   });
 
   it("keeps an earlier interrupted upload found beside the session and offers it after the session ends", async () => {
     const h = harness();
     const earlier: PendingUpload = { transcriptionId: "E1", filePath: "/data/recordings/E1.wav", source: "record", transcriptionType: "transcription", userId: "u1" };
+    h.files.add("E1");
     h.shell.file(SESSION_FILE).data.set("recordingState", record());
     h.shell.file(SESSION_FILE).data.set("uploadState", earlier);
     await h.controller.recover();
@@ -397,6 +608,24 @@ describe("recovery at start", () => {
   });
 });
 
+describe("the chosen project", () => {
+  it("is dropped when another organization is selected: what is shown is what is sent", async () => {
+    let organizationId = "org-1";
+    const h = harness();
+    h.deps.selectedOrganizationId = () => organizationId;
+    h.deps.storedOrganizationId = async () => organizationId;
+    h.controller.setSelectedProjectId("p-org1");
+    organizationId = "org-2";
+    await h.controller.start("transcription");
+    expect(h.controller.snapshot.selectedProjectId).toBeNull();
+    await settle();
+    expect(h.stored().recordingState?.projectId).toBeNull();
+    await h.controller.stop();
+    expect(h.saved[0]).not.toHaveProperty("project_id");
+    expect(h.saved[0]).toMatchObject({ organization_id: "org-2" });
+  });
+});
+
 describe("a picked file", () => {
   it("creates the record, copies the file, uploads it and logs its usage with the organization", async () => {
     const h = harness({ settings: { speakerDiarization: false } });
@@ -408,6 +637,39 @@ describe("a picked file", () => {
     expect(h.deps.logUsage).toHaveBeenCalledWith({ usage_type: "transcription", duration_ms: 61_234, session_id: "session", organization_id: "org-1" });
     expect(h.navigated).toEqual(["/transcription/T1"]);
     expect(h.controller.snapshot.isUploading).toBe(false);
+  });
+
+  it.each([
+    { name: "cannot be decoded", duration: () => Promise.reject("Format not recognised"), path: "/home/ana/notes.mp3", shown: "notes.mp3" },
+    { name: "holds no audio", duration: () => 0, path: "/home/ana/empty.wav", shown: "empty.wav" },
+  ])("a file that $name is refused, naming it, before anything is created", async ({ duration, path, shown }) => {
+    const h = harness({ native: { get_audio_duration: duration } });
+    h.deps.openAudioFile = async () => path;
+    await h.controller.uploadPickedFile("transcription");
+    expect(h.notified).toEqual([Messages.unreadableFile(shown)]);
+    expect(h.notified[0]).toContain(`"${shown}"`);
+    expect(h.saved).toEqual([]);
+    expect(h.commands().map(([c]) => c)).toEqual(["get_audio_duration"]);
+    expect(h.controller.snapshot.isUploading).toBe(false);
+  });
+
+  it("while a picked file uploads no session starts, and the upload's counters are its own to clear", async () => {
+    const h = harness();
+    let finish!: () => void;
+    h.deps.uploadToBucket = vi.fn(({ onProgress }) => new Promise<string>((resolve) => {
+      onProgress(10, 100);
+      finish = () => resolve("key-1");
+    }));
+    const uploading = h.controller.uploadPickedFile("transcription");
+    await settle();
+    expect(h.controller.snapshot).toMatchObject({ isUploading: true, uploadSource: "upload-button", uploadProgress: 10 });
+    await h.controller.start("transcription");
+    expect(h.notified).toEqual([Messages.uploadBusy]);
+    expect(h.controller.snapshot.recorderState).toBe("stopped");
+    expect(h.commands("start_recording")).toEqual([]);
+    finish();
+    await uploading;
+    expect(h.controller.snapshot).toMatchObject({ isUploading: false, uploadSource: null, uploadProgress: 0 });
   });
 
   it("deletes the record and copy again when no local copy is found", async () => {

@@ -1,9 +1,10 @@
 // The recording-session engine of the main window: one live transcription or translation at a
 // time. The native side records the audio under a session id and pushes it as "stream_audio";
 // the speech client turns it into the live transcript; the session is mirrored in
-// "recording-session.json" so it survives a restart; a kept stop saves the recording as a
-// transcription record and uploads it for the back end's final transcript. Everything runs on
-// the page's event loop; the React provider only mirrors `snapshot`.
+// "recording-session.json" so it survives a restart. A kept stop merges the recording and hands
+// it to the save road (./saveRoad, the durable steps from the merged file to the final
+// transcription); picked files take the same road (./pickedFile). Everything runs on the page's
+// event loop; the React provider only mirrors `snapshot`.
 import type { IpcCommandArgs } from "../../platform/ipc";
 import type { DesktopAppSettings } from "../settings/desktopAppSettings";
 import { mergeContexts, withDefaultContext } from "../settings/context";
@@ -12,7 +13,10 @@ import { SttClientState, type SttConfig, type SttContext, type TranslationConfig
 import { AnalyticsEvent } from "../telemetry/analytics";
 import { countTokenChars, type ActivityRecord } from "../telemetry/userActive";
 import { ingestTokens, promoteNonFinalTokens, savedTokens, withPauseMarker, type LiveTranscript } from "./liveTokens";
-import { extensionOf, recordingName, uploadName } from "./names";
+import { recordingName } from "./names";
+import { Messages } from "./messages";
+import { uploadPickedFile } from "./pickedFile";
+import { roadFileExists, SaveRoad, type FoundRecord, type SaveOutcome } from "./saveRoad";
 import type { SessionFile } from "./sessionFile";
 import {
   DEFAULT_TRANSLATION_CONFIG,
@@ -25,6 +29,7 @@ import {
   type SaveTranscriptionBody,
   type SessionType,
   type UploadSource,
+  stepOf,
 } from "./types";
 
 export const RECONNECT_DELAY_MS = 2000;
@@ -35,19 +40,7 @@ export const LIVE_REPORT_INTERVAL_MS = 300_000;
 
 export const AUDIO_FILE_EXTENSIONS = ["aac", "aiff", "aif", "amr", "asf", "flac", "mp3", "ogg", "wav", "webm", "mp4", "m4a"];
 
-export const Messages = {
-  noOrganization: "No organization is selected. Please select an organization to start recording.",
-  startFailed: "The recording could not be started.",
-  pauseFailed: "The recording could not be paused, so it was stopped and kept.",
-  resumeFailed: "The recording could not be resumed, so it was stopped and kept.",
-  recoveryFailed: "The interrupted recording could not be continued.",
-  saveFailed: "Error saving transcription.",
-  uploadRecordingFailed: "Error uploading recording.",
-  createRecordFailed: "Error creating transcription record.",
-  saveLocallyFailed: "Error saving file locally.",
-  uploadFileFailed: "Error uploading file.",
-  unexpected: "An unexpected error occurred.",
-} as const;
+export { Messages } from "./messages";
 
 /** The speech client as the session uses it (the window's one `SttWebSocketService`). */
 export interface SpeechClient {
@@ -77,6 +70,8 @@ export interface RecordingDeps {
   saveTranscription(body: SaveTranscriptionBody): Promise<{ transcription?: { id?: string } }>;
   deleteTranscription(id: string): Promise<unknown>;
   logUsage(body: { usage_type: SessionType; duration_ms: number; session_id: string; organization_id: string | null }): Promise<unknown>;
+  /** The back end's transcription list, for finding a record whose save answer was lost. */
+  findTranscriptions(query: { organization_id: string; search: string; transcription_type: string; limit: number; order_by: string }): Promise<FoundRecord[]>;
   uploadToBucket(args: { fileUri: string; id: string; onProgress: (sent: number, total: number) => void }): Promise<string>;
   triggerAsyncTranscription(args: { id: string; objectKey: string; durationMs?: number; parameters?: SttConfig | Record<string, never> }): Promise<void>;
   /** The shell's file dialog for one audio file; null when cancelled. */
@@ -107,6 +102,8 @@ export interface RecordingSnapshot {
   uploadSource: UploadSource | null;
   /** An interrupted upload (or save) offered in the pending-upload dialog. */
   pendingUpload: PendingUpload | null;
+  /** The offered upload's file is gone from this computer: it can only be discarded. */
+  pendingUploadMissing: boolean;
   foreignLeftover: ForeignLeftover | null;
 }
 
@@ -152,6 +149,7 @@ export class LiveSessionController {
     uploadTotal: 0,
     uploadSource: null,
     pendingUpload: null,
+    pendingUploadMissing: false,
     foreignLeftover: null,
   };
   // Views of the snapshot that keep their identity while their own part is unchanged, so a
@@ -177,9 +175,22 @@ export class LiveSessionController {
   /** An earlier interrupted upload found beside a recovered session: offered once that session ends. */
   #deferredUpload: PendingUpload | null = null;
   #recoveryStarted = false;
+  readonly #road: SaveRoad;
+  /**
+   * The native recording of the current session: "running" (started, maybe paused), "ended"
+   * (merged: its file is "<sessionId>.wav"), "unknown" (a stop failed half-way) or "none".
+   */
+  #native: "running" | "ended" | "unknown" | "none" = "none";
+  /** The save road of the current session while no record exists yet ("merging", "creating"). */
+  #sessionRoad: PendingUpload | null = null;
+  /** The running upload's token: only its owner moves or clears the upload counters. */
+  #uploadOwner: object | null = null;
+  /** The organization `selectedProjectId` was chosen in; a project of another one is not used. */
+  #projectOrganization: string | null = null;
 
   constructor(deps: RecordingDeps) {
     this.#deps = deps;
+    this.#road = new SaveRoad(deps as never);
   }
 
   // ---- snapshot --------------------------------------------------------------------------
@@ -238,11 +249,20 @@ export class LiveSessionController {
   };
 
   setSelectedProjectId = (projectId: string | null): void => {
+    this.#projectOrganization = this.#organizationId && this.#isLive() ? this.#organizationId : this.#deps.selectedOrganizationId();
     this.#set({ selectedProjectId: projectId });
     if (!this.#recovering && this.#sessionId && this.#isLive()) void this.#deps.file.updateRecord(this.#sessionId, { projectId }).catch(logFailure("[Recorder]: Failed to store the project"));
   };
 
   setIsUploading = (value: boolean): void => this.#set({ isUploading: value });
+
+  /** The chosen project when it belongs to the organization selected now; else none (the personal one). */
+  #projectForSession(): string | null {
+    const projectId = this.#snapshot.selectedProjectId;
+    if (!projectId) return null;
+    const organizationId = this.#organizationId ?? this.#deps.selectedOrganizationId();
+    return this.#projectOrganization === organizationId ? projectId : null;
+  }
 
   #isLive = () => this.#snapshot.recorderState === "recording" || this.#snapshot.recorderState === "paused";
 
@@ -287,8 +307,8 @@ export class LiveSessionController {
     return {
       onStarted: () => console.log("[Recorder STT]: WebSocket started"),
       onMessage: (message) => {
-        if (!message.tokens?.length) return;
-        this.#setTranscript(ingestTokens(this.#snapshot, message.tokens));
+        // Silence comes as messages without words: they count towards the duration all the same.
+        if (message.tokens?.length) this.#setTranscript(ingestTokens(this.#snapshot, message.tokens));
         const processed = this.#durationOffset + (message.total_audio_proc_ms ?? 0);
         if (processed > this.#duration) this.#duration = processed;
         this.#keepRecordCurrent();
@@ -369,11 +389,17 @@ export class LiveSessionController {
       this.#deps.notifyError(Messages.noOrganization);
       return;
     }
+    if (this.#snapshot.isUploading) {
+      this.#deps.notifyError(Messages.uploadBusy);
+      return;
+    }
     this.#duration = 0;
     this.#durationOffset = 0;
     this.#activationReported = false;
     this.#sessionType = type;
     this.#organizationId = organizationId;
+    // The pill shows what is sent: a project of another organization is dropped.
+    if (this.#snapshot.selectedProjectId && this.#projectForSession() === null) this.#set({ selectedProjectId: null });
     this.#userId = await this.#deps.userId().catch(() => null);
     const sessionId = this.#deps.randomId();
     this.#sessionId = sessionId;
@@ -390,7 +416,7 @@ export class LiveSessionController {
         durationMs: 0,
         startedAt: iso(this.#deps.now()),
         sessionContext: this.#snapshot.sessionContext,
-        projectId: this.#snapshot.selectedProjectId,
+        projectId: this.#projectForSession(),
         userId: this.#userId,
         organizationId,
       })
@@ -398,9 +424,12 @@ export class LiveSessionController {
     await this.initSpeechSession(type);
     void this.#deps.speech.start();
 
+    this.#native = "running";
+    this.#sessionRoad = null;
     try {
       await this.#deps.invoke("start_recording", { sessionId, ...(await this.#recordingFlags()) });
     } catch (error) {
+      this.#native = "none";
       // Nothing is being recorded: show nothing that says otherwise.
       console.error("[Recorder]: start_recording failed:", error);
       // A start refused after the native session began (no input device, say) leaves it in
@@ -431,7 +460,7 @@ export class LiveSessionController {
       await this.stop(false);
       return;
     }
-    await this.#deps.file.updateRecord(this.#sessionId, { isPaused: true }).catch(logFailure("[Recorder]: Failed to store the pause"));
+    await this.#deps.file.updateRecord(this.#sessionId, { isPaused: true, durationMs: this.#duration }).catch(logFailure("[Recorder]: Failed to store the pause"));
     this.#deps.track(AnalyticsEvent.PAUSE_RECORDING_SESSION);
   }
 
@@ -441,7 +470,8 @@ export class LiveSessionController {
     await this.initSpeechSession(this.#sessionType);
     void this.#deps.speech.start();
     try {
-      await this.#deps.invoke("resume_recording", await this.#recordingFlags());
+      if (this.#native === "running") await this.#deps.invoke("resume_recording", await this.#recordingFlags());
+      else await this.#continueEndedRecording(this.#sessionId);
     } catch (error) {
       console.error("[Recorder]: resume_recording failed:", error);
       this.#deps.notifyError(Messages.resumeFailed);
@@ -450,6 +480,34 @@ export class LiveSessionController {
     }
     if (this.#sessionId) await this.#deps.file.updateRecord(this.#sessionId, { isPaused: false }).catch(logFailure("[Recorder]: Failed to store the resume"));
     this.#deps.track(AnalyticsEvent.RESUME_RECORDING_SESSION);
+  }
+
+  /**
+   * Resumes a session whose native recording has ended (its save did not finish): a new native
+   * session under the same id, whose merge puts the earlier file first. The save road goes back
+   * to "merging", keeping an unanswered save request to look for its record later.
+   */
+  async #continueEndedRecording(sessionId: string): Promise<void> {
+    await this.#deps.invoke("start_recording", { sessionId, ...(await this.#recordingFlags()) });
+    this.#native = "running";
+    const road = this.#sessionRoad;
+    if (!road) return;
+    const lostRequest = road.requestSentAt ? road.saveRequest : road.lostRequest;
+    this.#sessionRoad = { ...road, step: "merging", filePath: undefined, saveRequest: lostRequest, lostRequest, requestSentAt: road.requestSentAt };
+    await this.#deps.file.writeUpload(this.#sessionRoad).catch(logFailure("[Recorder]: Failed to store the save"));
+  }
+
+  /**
+   * "recording_error" from the native side: the disk refused the audio (full, say). Writing has
+   * stopped; the user is told at once and what was written is saved.
+   */
+  async handleRecordingError(payload: unknown): Promise<void> {
+    const { sessionId, message } = (payload ?? {}) as { sessionId?: unknown; message?: unknown };
+    const reason = typeof message === "string" && message ? message : "the recording could not be written";
+    console.error("[Recorder]: Recording error:", reason);
+    if (typeof sessionId === "string" && this.#sessionId && sessionId !== this.#sessionId) return;
+    this.#deps.notifyError(Messages.recordingStopped(reason));
+    if (this.#isLive()) await this.stop(false);
   }
 
   // ---- keeping the record current, live activity -------------------------------------------
@@ -508,29 +566,34 @@ export class LiveSessionController {
     const sessionId = this.#sessionId ?? record?.sessionId ?? null;
     const own = record && record.sessionId === sessionId ? record : null;
     const type = own?.transcriptionType ?? this.#sessionType;
-    const startedAt = own?.startedAt ?? iso(this.#deps.now());
-    const parameters = own?.parameters;
-    const durationMs = this.#duration;
-    const projectId = own?.projectId ?? this.#snapshot.selectedProjectId;
     const organizationId = own?.organizationId ?? this.#organizationId ?? (await this.#deps.storedOrganizationId().catch(() => null));
     const wasReported = this.#activationReported;
+    let durationMs = this.#duration;
 
-    void this.#deps.logUsage({ usage_type: type, duration_ms: durationMs || 0, session_id: sessionId ?? "session", organization_id: organizationId }).catch(() => undefined);
-
-    try {
-      const path = await this.#deps.invoke<string>("stop_recording", { discard });
-      if (discard || !path) {
-        await this.#deps.file.removeRecord(sessionId);
-      } else {
-        await this.#saveRecording({ path, organizationId, projectId, tokens: tokensAtStop, parameters, startedAt, type, durationMs, sessionId });
+    if (discard) {
+      void this.#deps.logUsage({ usage_type: type, duration_ms: durationMs || 0, session_id: sessionId ?? "session", organization_id: organizationId }).catch(() => undefined);
+      await this.#discardRecording(sessionId);
+    } else {
+      const saved = await this.#saveSession({
+        sessionId,
+        organizationId,
+        projectId: own ? own.projectId : this.#projectForSession(),
+        tokens: tokensAtStop,
+        parameters: own?.parameters,
+        startedAt: own?.startedAt ?? iso(this.#deps.now()),
+        type,
+      });
+      if (!saved) {
+        // Nothing was lost: the session waits, paused, for another Save (or a Discard).
+        this.#set({ recorderState: "paused", isDiscarding: false });
+        return;
       }
-    } catch (error) {
-      console.error("Error saving the recording: ", error);
-      // Nothing more can be done with this session; an unreachable record would only come back.
-      await this.#deps.file.removeRecord(sessionId).catch(() => undefined);
+      durationMs = saved.durationMs;
     }
 
     this.#sessionId = null;
+    this.#sessionRoad = null;
+    this.#native = "none";
     this.#set({ recorderState: "stopped", isDiscarding: false });
     this.#deps.track(discard ? AnalyticsEvent.DELETE_RECORDING_SESSION : AnalyticsEvent.SAVE_RECORDING_SESSION, discard ? {} : { durationMs, type });
     const activationSource = type;
@@ -543,104 +606,173 @@ export class LiveSessionController {
     await this.#offerDeferredUpload();
   }
 
-  async #offerDeferredUpload(): Promise<void> {
-    const deferred = this.#deferredUpload;
-    if (!deferred) return;
-    this.#deferredUpload = null;
-    await this.#deps.file.restoreUpload(deferred).catch(() => false);
-    this.#set({ pendingUpload: deferred });
+  /** Throws the session away: its segments, any file an earlier merge made, its record and road. */
+  async #discardRecording(sessionId: string | null): Promise<void> {
+    if (this.#native !== "ended") await this.#deps.invoke("stop_recording", { discard: true }).catch((error) => console.error("[Recorder]: Discarding the recording failed:", error));
+    if (sessionId && (this.#native !== "running" || this.#sessionRoad)) await this.#deps.invoke("delete_recording", { id: sessionId }).catch(() => undefined);
+    await this.#deps.file.removeRecord(sessionId).catch(logFailure("[Recorder]: Failed to clear the session record"));
+    if (this.#sessionRoad) await this.#deps.file.removeUpload(null).catch(() => undefined);
   }
 
   /**
-   * The save road of a kept recording. The session record is removed only once the transcription
-   * record exists and the pending upload is written; a failed save leaves a pending entry with
-   * the file and the save request, offered at the next start.
+   * The merged file of the session: the native merge, or the file an earlier merge of this
+   * session left when the native session has ended since. A native session that is gone (a
+   * restart, a failed stop) is started again under the same id and paused first: the native
+   * merge puts the earlier file first and adds any segments.
    */
-  async #saveRecording(s: {
-    path: string;
+  async #merge(sessionId: string): Promise<string> {
+    if (this.#native === "ended") {
+      const merged = await this.#deps.invoke<string | null>("get_recording", { id: sessionId }).catch(() => null);
+      if (merged) return merged;
+      this.#native = "unknown";
+    }
+    if (this.#native === "unknown" || this.#native === "none") {
+      try {
+        const path = await this.#deps.invoke<string>("stop_recording", { discard: false });
+        this.#native = "ended";
+        if (path) return path;
+      } catch (error) {
+        if (!/no recording in progress/i.test(errorMessage(error))) throw error;
+      }
+      await this.#deps.invoke("start_recording", { sessionId, ...(await this.#recordingFlags()) });
+      this.#native = "running";
+      await this.#deps.invoke("pause_recording");
+    }
+    let path: string;
+    try {
+      path = await this.#deps.invoke<string>("stop_recording", { discard: false });
+    } catch (error) {
+      this.#native = "unknown";
+      throw error;
+    }
+    this.#native = "ended";
+    if (!path) throw new Error("the merge gave no file");
+    return path;
+  }
+
+  /** The recorded audio's length in milliseconds, from the file itself; null when unreadable. */
+  async #recordedDuration(filePath: string): Promise<number | null> {
+    try {
+      const ms = Math.round(await this.#deps.invoke<number>("get_audio_duration", { filePath }));
+      return Number.isFinite(ms) && ms > 0 ? ms : null;
+    } catch (error) {
+      console.error("[Recorder]: Error getting the recording's duration:", error);
+      return null;
+    }
+  }
+
+  /**
+   * The save road of a kept session: merge, then the road of ./saveRoad. Resolves null when no
+   * record could be made (the user is told; the session, its file and its road stay for another
+   * Save or the next start), otherwise the saved duration once the road has ended.
+   */
+  async #saveSession(s: {
+    sessionId: string | null;
     organizationId: string | null;
     projectId: string | null;
     tokens: LiveEntry[];
     parameters?: SttConfig;
     startedAt: string;
     type: SessionType;
-    durationMs: number;
-    sessionId: string | null;
-  }): Promise<void> {
-    const body: SaveTranscriptionBody = {
-      organization_id: s.organizationId ?? "",
-      ...(s.projectId ? { project_id: s.projectId } : {}),
-      name: recordingName(new Date(this.#deps.now())),
-      tokens: savedTokens(s.tokens),
-      parameters: s.parameters ?? {},
-      transcription_started_at: s.startedAt,
-      transcription_finished_at: iso(this.#deps.now()),
-      transcription_type: s.type,
-      duration_ms: s.durationMs || null,
-      session_id: s.sessionId,
-    };
-    const pending: PendingUpload = {
-      filePath: s.path,
+  }): Promise<{ durationMs: number } | null> {
+    if (!s.sessionId) {
+      console.error("Error saving the recording: ", "the session has no id");
+      this.#deps.notifyError(Messages.stopFailed("the recording has no id"));
+      return { durationMs: this.#duration };
+    }
+    let road: PendingUpload = this.#sessionRoad ?? {
       source: "record",
       transcriptionType: s.type,
-      durationMs: s.durationMs || undefined,
       parameters: s.parameters,
-      sessionId: s.sessionId ?? undefined,
+      sessionId: s.sessionId,
       userId: this.#userId,
       organizationId: s.organizationId,
     };
-    await this.#createAndUpload(body, pending, s.sessionId);
+    if (stepOf(road) === "merging") {
+      await this.#road.beginMerge(s.sessionId, road).catch(logFailure("[Recorder]: Failed to store the save"));
+      road = { ...road, step: "merging", sessionId: s.sessionId };
+      this.#sessionRoad = road;
+      let path: string;
+      try {
+        path = await this.#merge(s.sessionId);
+      } catch (error) {
+        console.error("Error saving the recording: ", error);
+        this.#deps.notifyError(Messages.stopFailed(errorMessage(error) || "unknown error"));
+        return null;
+      }
+      const durationMs = (await this.#recordedDuration(path)) ?? this.#duration;
+      this.#duration = Math.max(this.#duration, durationMs);
+      void this.#deps.logUsage({ usage_type: s.type, duration_ms: durationMs || 0, session_id: s.sessionId, organization_id: s.organizationId }).catch(() => undefined);
+      const body: SaveTranscriptionBody = {
+        organization_id: s.organizationId ?? "",
+        ...(s.projectId ? { project_id: s.projectId } : {}),
+        name: recordingName(new Date(this.#deps.now())),
+        tokens: savedTokens(s.tokens),
+        parameters: s.parameters ?? {},
+        transcription_started_at: s.startedAt,
+        transcription_finished_at: iso(this.#deps.now()),
+        transcription_type: s.type,
+        duration_ms: durationMs || null,
+        session_id: s.sessionId,
+      };
+      road = await this.#road.merged(road, path, body).catch((error) => {
+        console.error("[Recorder]: Failed to store the merged recording:", error);
+        return { ...road, step: "creating" as const, filePath: path, saveRequest: body, durationMs: durationMs || undefined };
+      });
+      this.#sessionRoad = road;
+    }
+    const durationMs = road.durationMs ?? this.#duration;
+    const outcome = await this.#runRoad(road, "record");
+    switch (outcome.kind) {
+      case "notSaved":
+        this.#sessionRoad = outcome.road;
+        this.#deps.notifyError(outcome.timedOut ? Messages.saveTimedOut : Messages.saveFailed);
+        return null;
+      case "done":
+        this.#deps.navigate(recordPath(s.type, outcome.id), { replace: true });
+        break;
+      case "uploadFailed":
+        console.error("Upload failed:", errorMessage(outcome.error));
+        this.#deps.notifyError(outcome.timedOut ? Messages.uploadTimedOut : Messages.uploadRecordingFailed);
+        break;
+      case "fileMissing":
+        this.#deps.notifyError(Messages.fileMissing);
+        break;
+    }
+    return { durationMs };
   }
 
-  /** Sends the save request, hands the session over to its pending upload, renames and uploads. */
-  async #createAndUpload(body: SaveTranscriptionBody, pending: PendingUpload, sessionId: string | null): Promise<boolean> {
-    let id: string | undefined;
+  /** Runs a save road as the one upload of the window; never throws. */
+  async #runRoad(road: PendingUpload, source: UploadSource): Promise<SaveOutcome> {
+    const owner = {};
+    const mine = () => this.#uploadOwner === owner;
+    this.#uploadOwner = owner;
     try {
-      id = (await this.#deps.saveTranscription(body)).transcription?.id;
-    } catch (error) {
-      console.error("[Recorder]: Save request failed:", error);
+      return await this.#road.run(road, {
+        onUploading: () => mine() && this.#set({ isUploading: true, uploadSource: source, uploadProgress: 0, uploadTotal: 0 }),
+        onProgress: (sent, total) => mine() && this.#set({ uploadProgress: sent, uploadTotal: total }),
+      });
+    } finally {
+      // Only the upload that set the counters clears them.
+      if (mine()) {
+        this.#uploadOwner = null;
+        this.#set({ isUploading: false, uploadSource: null, uploadProgress: 0, uploadTotal: 0 });
+      }
     }
-    if (!id) {
-      const kept: PendingUpload = { ...pending, saveRequest: body };
-      if (sessionId) await this.#deps.file.handOver(sessionId, kept);
-      else await this.#deps.file.writeUpload(kept);
-      this.#deps.notifyError(Messages.saveFailed);
-      return false;
-    }
-    const withId: PendingUpload = { ...pending, transcriptionId: id, saveRequest: undefined };
-    if (sessionId) await this.#deps.file.handOver(sessionId, withId);
-    else await this.#deps.file.writeUpload(withId);
-
-    await this.#deps.invoke("rename_recording", { path: pending.filePath, name: id });
-    const filePath = await this.#deps.invoke<string | null>("get_recording", { id });
-    if (!filePath) return false;
-    await this.#uploadRecording(pending, id, filePath, "record", "Upload failed:");
-    return true;
   }
 
-  /** Uploads a session's recording kept as record `id`; its page opens once the upload is done. */
-  #uploadRecording(pending: PendingUpload, id: string, filePath: string, source: UploadSource, failureLog: string): Promise<void> {
-    const type = pending.transcriptionType;
-    return this.uploadFile({
-      filePath,
-      transcriptionId: id,
-      source,
-      transcriptionType: type,
-      durationMs: pending.durationMs,
-      parameters: pending.parameters,
-      sessionId: pending.sessionId,
-      onComplete: () => this.#deps.navigate(recordPath(type, id), { replace: true }),
-      onError: (message) => {
-        console.error(failureLog, message);
-        this.#deps.notifyError(Messages.uploadRecordingFailed);
-      },
-    });
+  async #offerDeferredUpload(): Promise<void> {
+    const deferred = this.#deferredUpload;
+    if (!deferred) return;
+    this.#deferredUpload = null;
+    await this.#deps.file.restoreUpload(deferred).catch(() => false);
+    await this.#offerUpload(deferred, this.#userId);
   }
 
   /** Uploads a file of the recordings folder and starts its final transcription; never throws. */
   async uploadFile(args: UploadFileArgs): Promise<void> {
-    this.#set({ isUploading: true, uploadSource: args.source, uploadProgress: 0, uploadTotal: 0 });
-    const pending: PendingUpload = {
+    const road: PendingUpload = {
+      step: "uploading",
       transcriptionId: args.transcriptionId,
       filePath: args.filePath,
       source: args.source,
@@ -651,147 +783,63 @@ export class LiveSessionController {
       userId: this.#userId ?? (await this.#deps.userId().catch(() => null)),
       organizationId: this.#organizationId ?? this.#deps.selectedOrganizationId(),
     };
-    let succeeded = false;
-    try {
-      await this.#deps.file.writeUpload(pending).catch(logFailure("[Recorder]: Failed to store the pending upload"));
-      const objectKey = await this.#deps.uploadToBucket({
-        fileUri: args.filePath,
-        id: args.transcriptionId,
-        onProgress: (sent, total) => this.#set({ uploadProgress: sent, uploadTotal: total }),
-      });
-      await this.#deps.triggerAsyncTranscription({ id: args.transcriptionId, objectKey, durationMs: args.durationMs ?? 0, parameters: args.parameters ?? {} });
-      succeeded = true;
-    } catch (error) {
-      console.error("Upload error:", error);
-      void args.onError?.(errorMessage(error) || "Upload failed");
-    } finally {
-      await this.#deps.file.removeUpload(args.transcriptionId).catch(() => undefined);
-      this.#set({ isUploading: false, uploadSource: null, uploadProgress: 0, uploadTotal: 0 });
-    }
-    if (succeeded) void args.onComplete?.();
+    await this.#deps.file.writeUpload(road).catch(logFailure("[Recorder]: Failed to store the pending upload"));
+    const outcome = await this.#runRoad(road, args.source);
+    if (outcome.kind === "done") void args.onComplete?.();
+    else if (outcome.kind === "uploadFailed") void args.onError?.(errorMessage(outcome.error) || "Upload failed");
+    else void args.onError?.(outcome.kind === "fileMissing" ? Messages.fileMissing : "Upload failed");
   }
 
   // ---- a picked audio file -----------------------------------------------------------------
 
-  async uploadPickedFile(type: SessionType, projectId?: string | null): Promise<void> {
-    if (this.#snapshot.recorderState !== "stopped" || this.#snapshot.isUploading) return;
-    const picked = await this.#deps.openAudioFile().catch((error) => {
-      console.error("Error opening the file dialog:", error);
-      return null;
-    });
-    if (!picked) return;
-    this.#set({ isUploading: true });
-    let id: string | undefined;
-    try {
-      let durationMs: number | null = null;
-      try {
-        durationMs = Math.round(await this.#deps.invoke<number>("get_audio_duration", { filePath: picked }));
-      } catch (error) {
-        console.error("Error getting audio duration:", error);
-      }
-      const organizationId = await this.#deps.storedOrganizationId();
-      const settings = await this.#deps.loadSettings().catch(() => null);
-      const parameters = this.#speechConfig(type, settings, true);
-      const now = this.#deps.now();
-      try {
-        id = (
-          await this.#deps.saveTranscription({
-            organization_id: organizationId ?? "",
-            ...(projectId ? { project_id: projectId } : {}),
-            name: uploadName(picked, new Date(now)),
-            tokens: [],
-            parameters,
-            transcription_started_at: iso(now),
-            transcription_finished_at: iso(now),
-            transcription_type: type,
-            duration_ms: durationMs,
-            session_id: null,
-          })
-        ).transcription?.id;
-      } catch (error) {
-        this.#deps.notifyError(Messages.createRecordFailed);
-        throw error;
-      }
-      if (!id) {
-        this.#deps.notifyError(Messages.createRecordFailed);
-        throw new Error("The save answer carries no record id");
-      }
-      await this.#deps.invoke("upload_recording", { filePath: picked, id });
-      const copy = await this.#deps.invoke<string | null>("get_recording", { id });
-      if (!copy) {
-        this.#deps.notifyError(Messages.saveLocallyFailed);
-        throw new Error(`No local copy of ${extensionOf(picked) || "the file"}`);
-      }
-      this.#deps.track(AnalyticsEvent.UPLOAD_FILE_START, { durationMs, type });
-      const recordId = id;
-      await this.uploadFile({
-        filePath: copy,
-        transcriptionId: recordId,
-        source: "upload-button",
-        transcriptionType: type,
-        durationMs: durationMs ?? undefined,
-        onComplete: async () => {
-          if (durationMs) {
-            this.#deps.track(AnalyticsEvent.UPLOAD_FILE, { durationMs, type });
-            try {
-              await this.#deps.logUsage({ usage_type: type, duration_ms: durationMs, session_id: "session", organization_id: organizationId });
-            } catch (error) {
-              console.error("Error logging usage:", error);
-            }
-          }
-          void this.#deps.reportUserActive({ activationSource: type, mode: "saved", saved: true, durationMs: durationMs ?? undefined, action: "upload", sessionId: recordId });
-          this.#deps.navigate(recordPath(type, recordId), { replace: true });
+  /** Opens the file dialog and uploads the picked audio file as a new record (./pickedFile). */
+  uploadPickedFile(type: SessionType, projectId?: string | null): Promise<void> {
+    return uploadPickedFile(
+      {
+        deps: this.#deps,
+        busy: () => this.#snapshot.recorderState !== "stopped" || this.#snapshot.isUploading,
+        setPreparing: (on) => {
+          // The upload itself owns the counters once it runs; preparation only marks the button busy.
+          if (on) this.#set({ isUploading: true, uploadSource: "upload-button", uploadProgress: 0, uploadTotal: 0 });
+          else if (!this.#uploadOwner) this.#set({ isUploading: false, uploadSource: null, uploadProgress: 0, uploadTotal: 0 });
         },
-        onError: (message) => {
-          this.#deps.notifyError(Messages.uploadFileFailed);
-          console.error("Upload error:", message);
-        },
-      });
-    } catch (error) {
-      console.error("Error uploading file:", error);
-      this.#deps.notifyError(Messages.unexpected);
-      if (id) {
-        await this.#deps.invoke("delete_recording", { id }).catch(() => undefined);
-        await this.#deps.deleteTranscription(id).catch(() => undefined);
-      }
-    } finally {
-      this.#set({ isUploading: false });
-    }
+        speechConfig: (settings) => this.#speechConfig(type, settings, true),
+        uploadFile: (args) => this.uploadFile(args),
+      },
+      type,
+      projectId,
+    );
   }
 
   // ---- the pending-upload dialog ------------------------------------------------------------
 
   async resumePendingUpload(): Promise<void> {
     const pending = this.#snapshot.pendingUpload;
-    if (!pending) return;
+    if (!pending || this.#snapshot.pendingUploadMissing) return;
+    if (this.#snapshot.recorderState !== "stopped" || this.#snapshot.isUploading) return;
     this.#set({ pendingUpload: null });
     const type = pending.transcriptionType;
     this.#deps.navigate(pagePath(type), { replace: true });
-    try {
-      if (!pending.transcriptionId && pending.saveRequest) {
-        // The record was never created: take the save road again from its start.
-        this.#userId = pending.userId ?? this.#userId;
-        this.#organizationId = pending.organizationId ?? this.#organizationId;
-        const body = { ...pending.saveRequest };
-        await this.#createAndUpload(body, { ...pending, saveRequest: undefined }, null);
+    this.#userId = pending.userId ?? this.#userId;
+    this.#organizationId = pending.organizationId ?? this.#organizationId;
+    const outcome = await this.#runRoad(pending, pending.source);
+    switch (outcome.kind) {
+      case "done":
+        this.#deps.navigate(recordPath(type, outcome.id), { replace: true });
         return;
-      }
-      const id = pending.transcriptionId;
-      if (!id) throw new Error("The pending upload names no record");
-      let filePath = await this.#deps.invoke<string | null>("get_recording", { id });
-      if (!filePath && pending.sessionId) {
-        // Interrupted between saving and renaming: the merged file still has the session's name.
-        const merged = await this.#deps.invoke<string | null>("get_recording", { id: pending.sessionId });
-        if (merged) {
-          await this.#deps.invoke("rename_recording", { path: merged, name: id });
-          filePath = await this.#deps.invoke<string | null>("get_recording", { id });
-        }
-      }
-      if (!filePath) throw new Error("The recording to upload is gone");
-      await this.#uploadRecording(pending, id, filePath, pending.source, "[Recorder]: Upload recovery failed:");
-    } catch (error) {
-      console.error("[Recorder]: Upload recovery failed:", errorMessage(error));
-      this.#deps.notifyError(Messages.uploadRecordingFailed);
+      case "notSaved":
+        // The road stays stored at "creating": offered again at the next start.
+        console.error("[Recorder]: Upload recovery failed:", errorMessage(outcome.error));
+        this.#deps.notifyError(outcome.timedOut ? Messages.saveTimedOut : Messages.saveFailed);
+        return;
+      case "uploadFailed":
+        console.error("[Recorder]: Upload recovery failed:", errorMessage(outcome.error));
+        this.#deps.notifyError(outcome.timedOut ? Messages.uploadTimedOut : Messages.uploadRecordingFailed);
+        return;
+      case "fileMissing":
+        console.error("[Recorder]: Upload recovery failed:", "the recording is gone");
+        this.#deps.notifyError(Messages.fileMissing);
+        return;
     }
   }
 
@@ -802,10 +850,9 @@ export class LiveSessionController {
     if (pending.transcriptionId) {
       await this.#deps.deleteTranscription(pending.transcriptionId).catch((error) => console.error("[Recorder]: Failed to delete the transcription:", error));
       await this.#deps.invoke("delete_recording", { id: pending.transcriptionId }).catch(() => undefined);
-    } else if (pending.sessionId) {
-      await this.#deps.invoke("delete_recording", { id: pending.sessionId }).catch(() => undefined);
     }
-    this.#set({ pendingUpload: null });
+    if (pending.sessionId) await this.#deps.invoke("delete_recording", { id: pending.sessionId }).catch(() => undefined);
+    this.#set({ pendingUpload: null, pendingUploadMissing: false });
   }
 
   /** Removes a session or upload another account left behind, with its local audio. */
@@ -838,8 +885,13 @@ export class LiveSessionController {
   }
 
   async #offerUpload(upload: PendingUpload, userId: string | null): Promise<void> {
-    if (upload.userId && userId && upload.userId !== userId) this.#set({ foreignLeftover: { kind: "upload", upload } });
-    else this.#set({ pendingUpload: upload });
+    if (upload.userId && userId && upload.userId !== userId) {
+      this.#set({ foreignLeftover: { kind: "upload", upload } });
+      return;
+    }
+    // An upload whose file is gone can only be discarded; resuming it would fail at every start.
+    const missing = !(await roadFileExists(this.#deps as never, upload));
+    this.#set({ pendingUpload: upload, pendingUploadMissing: missing });
   }
 
   // ---- recovery at start, teardown ----------------------------------------------------------
@@ -862,15 +914,23 @@ export class LiveSessionController {
         this.#set({ foreignLeftover: { kind: "session", record } });
         return;
       }
-      if (upload) this.#deferredUpload = upload;
-      await this.#recoverSession(record, userId);
+      // The session's own save, cut short before its record existed, goes on with the session;
+      // any other upload is an earlier one, offered once this session ends.
+      const ownRoad = upload && upload.sessionId === record.sessionId && !upload.transcriptionId ? upload : null;
+      if (upload && !ownRoad) this.#deferredUpload = upload;
+      await this.#recoverSession(record, userId, ownRoad);
       return;
     }
     if (upload) await this.#offerUpload(upload, userId);
   }
 
-  async #recoverSession(record: LiveSessionRecord, userId: string | null): Promise<void> {
+  async #recoverSession(record: LiveSessionRecord, userId: string | null, road: PendingUpload | null): Promise<void> {
     this.#recovering = true;
+    this.#sessionRoad = road;
+    // Save was pressed: the session comes back waiting for the user, never capturing.
+    const paused = record.isPaused || road !== null;
+    // Merged already: the file holds everything, no native session is needed to save it.
+    const merged = road !== null && stepOf(road) === "creating";
     const type = record.transcriptionType ?? "transcription";
     this.#sessionType = type;
     this.#sessionId = record.sessionId;
@@ -883,17 +943,24 @@ export class LiveSessionController {
     this.setSelectedProjectId(record.projectId ?? null);
     // The language pair lives in memory only: take it back from the session's own parameters.
     if (record.parameters?.translation) this.setTranslationConfig(record.parameters.translation);
-    this.#set({ finalTokens: record.tokens?.length ? record.tokens : [], nonFinalTokens: [], recorderState: record.isPaused ? "paused" : "recording" });
+    this.#set({ finalTokens: record.tokens?.length ? record.tokens : [], nonFinalTokens: [], recorderState: paused ? "paused" : "recording" });
     if (this.#deps.currentPath() !== pagePath(type)) this.#deps.navigate(pagePath(type), { replace: true });
 
-    if (!record.isPaused) {
+    if (!paused) {
       await this.initSpeechSession(type);
       void this.#deps.speech.start();
     }
+    if (merged) {
+      this.#native = "ended";
+      this.#recovering = false;
+      return;
+    }
     try {
       if (record.sessionId) {
+        this.#native = "unknown";
         await this.#deps.invoke("start_recording", { sessionId: record.sessionId, ...(await this.#recordingFlags()) });
-        if (record.isPaused) await this.#deps.invoke("pause_recording");
+        this.#native = "running";
+        if (paused) await this.#deps.invoke("pause_recording");
       }
     } catch (error) {
       console.error("[Recorder]: Failed to restart WAV recording", error);

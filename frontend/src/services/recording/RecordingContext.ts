@@ -5,7 +5,7 @@ import { createContext, useContext } from "react";
 import type { LiveSessionController, RecordingSession, RecordingTranscript, UploadFileArgs } from "./LiveSessionController";
 import type { SessionType } from "./types";
 
-export interface RecordingValue extends Omit<RecordingSession, "pendingUpload" | "foreignLeftover"> {
+export interface RecordingValue extends Omit<RecordingSession, "pendingUpload" | "pendingUploadMissing" | "foreignLeftover"> {
   isRecording: boolean;
   isPaused: boolean;
   start(type: SessionType): Promise<void>;

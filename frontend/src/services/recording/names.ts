@@ -21,3 +21,8 @@ export function extensionOf(filePath: string): string {
   const dot = base.lastIndexOf(".");
   return dot >= 0 ? base.slice(dot + 1).toLowerCase() : "";
 }
+
+/** The file's name without its folders, as the user knows it. */
+export function fileName(filePath: string): string {
+  return filePath.split(/[\\/]/).pop() || filePath;
+}

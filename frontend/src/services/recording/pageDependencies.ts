@@ -4,7 +4,7 @@ import { notifyError } from "../../components/notifications";
 import { open as openDialog } from "../../platform/dialog";
 import { invoke } from "../../platform/bridge";
 import { appStore } from "../../state/store";
-import { regionalApi, type SaveTranscriptionArgs } from "../api/regionalApi";
+import { regionalApi, type ListTranscriptionsArgs, type SaveTranscriptionArgs } from "../api/regionalApi";
 import { getSelectedOrganizationId, getUserId } from "../auth/identity";
 import { loadDesktopAppSettings } from "../settings/desktopAppSettings";
 import { pageSpeechClient } from "../stt/pageDependencies";
@@ -41,6 +41,10 @@ export function pageRecordingDeps(): RecordingDeps {
     saveTranscription: (body) => run(appStore.dispatch(regionalApi.endpoints.saveTranscription.initiate(body as SaveTranscriptionArgs))),
     deleteTranscription: (id) => run(appStore.dispatch(regionalApi.endpoints.deleteTranscription.initiate(id))),
     logUsage: (body) => run(appStore.dispatch(regionalApi.endpoints.logUsage.initiate({ ...body, organization_id: body.organization_id ?? "" }))),
+    findTranscriptions: async (query) => {
+      const request = appStore.dispatch(regionalApi.endpoints.listTranscriptions.initiate(query as ListTranscriptionsArgs, { forceRefetch: true, subscribe: false }));
+      return (await request.unwrap()).transcriptions;
+    },
     uploadToBucket,
     triggerAsyncTranscription,
     openAudioFile: async () => (await openDialog({ title: "Choose an audio file", multiple: false, filters: [{ name: "Audio", extensions: AUDIO_FILE_EXTENSIONS }] }))?.[0] ?? null,

@@ -82,6 +82,18 @@ export class SessionFile {
     });
   }
 
+  /**
+   * The user pressed Save: in one step the session is marked paused (a restart brings it back
+   * waiting for the user, never capturing) and its save road is written.
+   */
+  beginSave(sessionId: string, upload: PendingUpload): Promise<void> {
+    return this.#enqueue(async (store) => {
+      const current = (await store.get<LiveSessionRecord>(RECORD_KEY)) ?? null;
+      if (current?.sessionId === sessionId) await store.set(RECORD_KEY, { ...current, isPaused: true });
+      await store.set(UPLOAD_KEY, upload);
+    });
+  }
+
   writeUpload(upload: PendingUpload): Promise<void> {
     return this.#enqueue((store) => store.set(UPLOAD_KEY, upload));
   }

@@ -5,6 +5,10 @@ import { fetch as nativeFetch } from "../../platform/http";
 import { IpcCommand, invokeCommand } from "../../platform/ipc";
 import { directCallHeaders, regionBaseUrl } from "../api/directCallHeaders";
 import type { SttConfig } from "../stt/types";
+import { JSON_REQUEST_TIMEOUT_MS } from "./deadline";
+
+/** Cancels a small JSON request (natively too) that has not answered in JSON_REQUEST_TIMEOUT_MS. */
+const jsonDeadline = () => AbortSignal.timeout(JSON_REQUEST_TIMEOUT_MS);
 
 export interface UploadProgress {
   progress: number;
@@ -43,7 +47,7 @@ const errorText = (error: unknown) => (error instanceof Error ? error.message : 
 
 /** Uploads the file to the transcription's presigned storage address; resolves the object key. */
 export async function uploadToBucket({ fileUri, id, onProgress }: { fileUri: string; id: string; onProgress: (sent: number, total: number) => void }): Promise<string> {
-  const response = await nativeFetch(transcriptionPath(id, "presigned-upload"), { method: "GET", headers: await directCallHeaders() });
+  const response = await nativeFetch(transcriptionPath(id, "presigned-upload"), { method: "GET", headers: await directCallHeaders(), signal: jsonDeadline() });
   if (!response.ok) throw new Error(`Failed to get presigned URL: ${response.status}`);
   const presigned = (await response.json()) as PresignedUpload;
   try {
@@ -75,6 +79,7 @@ export async function triggerAsyncTranscription({
     method: "POST",
     headers: { ...(await directCallHeaders()), "Content-Type": "application/json" },
     body: JSON.stringify({ object_key: objectKey, params: parameters, duration_ms: durationMs }),
+    signal: jsonDeadline(),
   });
   if (!response.ok) throw new Error(`Failed to trigger ${segment}: ${response.status} - ${await response.text()}`);
 }
