@@ -366,7 +366,7 @@ private:
             words.push_back(rest.substr(0, blank));
             rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
         }
-        bool const names_this_build = words.size() == 3 && same_ascii_case_insensitive(words[0], m_product)
+        bool const names_this_build = words.size() == 3 && !comment.ends_with(' ') && same_ascii_case_insensitive(words[0], m_product)
             && without_v(words[1]) == without_v(version) && words[2] == update_target();
         if (!names_this_build)
             return quorel::make_error(fmt::format("the update was refused: the feed offers {} but its signature is for \"{}\"", expected, comment));

@@ -295,6 +295,7 @@ TEST_F(UpdaterTest, RefusesABuildWhoseSignedDescriptionIsNotTheOfferedOne)
         { "quorel 1.7.0", false },
         { "quorel 1.7.0 linux-" + arch() + " extra", false },
         { "quorel  1.7.0 linux-" + arch(), false },
+        { "quorel 1.7.0 linux-" + arch() + " ", false },
         { "timestamp:1765000000\tfile:quorel", false },  // the tool's default comment
         { "", false },
         { "quorel 1.7.0 linux-" + arch(), true },
