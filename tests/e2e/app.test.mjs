@@ -255,9 +255,11 @@ describe("the program's windows", { concurrency: false }, () => {
     // A page that goes away takes its unfetched answers with it.
     const left = await collectTokens(2);
     assert.equal(left.length, 2);
-    await session.execute("location.reload(); return true;");
+    await session.execute("window.__oldPage = true; location.reload(); return true;");
     await waitFor("the page loaded again", async () => {
-      const state = await session.execute(`return document.readyState === "complete" && !!window.__QUOREL__;`).catch(() => false);
+      const state = await session
+        .execute(`return !window.__oldPage && document.readyState === "complete" && !!window.__QUOREL__;`)
+        .catch(() => false);
       return state || null;
     });
     assert.equal(await fetchToken(left[1]), "refused");

@@ -104,8 +104,9 @@ describe("updates", { concurrency: false }, () => {
     beforeStart?.(home.root);
     feed.set(answer({ version: next, nextFile, program, runningVersion: version }));
     const before = feed.checks().length;
+    const requestsBefore = feed.requests.length;
     session = await startSession({ binary: program, env: home.env });
-    return { program, version, next, nextBytes, checksBefore: before };
+    return { program, version, next, nextBytes, checksBefore: before, requestsBefore };
   }
 
   it("offers, downloads, verifies and installs a newer build, and restarts into it", async (t) => {
@@ -169,7 +170,7 @@ describe("updates", { concurrency: false }, () => {
     assert.deepEqual(await session.invoke("plugin:event|emit", { event: "check_for_updates", payload: null }), { ok: null });
     await answerDialog("Update Check Failed");
     assert.deepEqual(windowsNamed("Update Now!"), []);
-    assert.ok(!feed.requests.some((r) => r.path === "/files/quorel-next"), "nothing was downloaded");
+    assert.ok(!feed.requests.slice(run.requestsBefore).some((r) => r.path === "/files/quorel-next"), "nothing was downloaded");
     assert.ok(readFileSync(run.program).equals(original), "the program file is unchanged");
     assert.deepEqual(await session.invoke("plugin:app|version"), { ok: run.version });
   });
