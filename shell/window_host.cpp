@@ -2,6 +2,7 @@
 
 #include <shell/bridge_protocol.h>
 #include <shell/rendering.h>
+#include <shell/reply_store.h>
 #include <shell/scheme_host.h>
 #include <sys/base/log.h>
 
@@ -231,6 +232,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
     if (event == WEBKIT_LOAD_COMMITTED) {
         // A new document starts with no listeners; its bridge script tells which it adds.
         window_of(data).listening.clear();
+        // Nor does it fetch the answers kept for the document it replaces.
+        reply_store().drop_owner(view);
         keep_main_frame_on_our_origin(view, window_of(data));
     }
 }
@@ -606,6 +609,8 @@ void WindowHost::destroy(HostedWindow& window)
     g_signal_handlers_disconnect_by_data(owned->window, owned.get());
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(owned->window), owned.get());
     g_object_set_data(G_OBJECT(owned->window), HOSTED_WINDOW_KEY, nullptr);
+    // Its answers can no longer be fetched, and a later webview may get the same address.
+    reply_store().drop_owner(owned->view);
     gtk_widget_destroy(owned->window);
     g_object_unref(owned->content);
     WindowEvent event { WindowEventKind::Destroyed };

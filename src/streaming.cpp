@@ -92,13 +92,17 @@ quorel::Error io_error(int error_number) { return quorel::make_error(std::strerr
 
 // The page fetches recordings from its own origin (app://localhost), so the webview applies CORS
 // to this scheme: without the header a 404, 416 or 500 reaches the page as a network error
-// instead of its status.
+// instead of its status. A header outside the CORS-safelisted few is hidden from the page unless
+// exposed, so a 416's Content-Range (the file's size) is exposed as a 206's is.
 shell::SchemeResponse readable_by_page(shell::SchemeResponse response)
 {
-    bool const has = std::any_of(response.headers.begin(), response.headers.end(),
-        [](auto const& header) { return header.first == "Access-Control-Allow-Origin"; });
-    if (!has)
+    auto has = [&](std::string_view name) {
+        return std::any_of(response.headers.begin(), response.headers.end(), [&](auto const& header) { return header.first == name; });
+    };
+    if (!has("Access-Control-Allow-Origin"))
         response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    if (has("Content-Range") && !has("Access-Control-Expose-Headers"))
+        response.headers.emplace_back("Access-Control-Expose-Headers", "Content-Range");
     return response;
 }
 

@@ -54,9 +54,17 @@ private:
     {
         if (m_options.program.empty())
             return quorel::make_error("failed to enable start at login: the program's file is unknown");
+        // Both values come from outside the entry's format (an install path may hold a line
+        // feed): each is written as one escaped value, or the entry is not written at all.
+        auto name = desktop_string_value(m_product);
+        if (!name)
+            return quorel::make_error(fmt::format("failed to enable start at login: the product name cannot be written in a desktop entry ({})", name.error().message));
+        auto exec = desktop_exec_argument(m_options.program.string());
+        if (!exec)
+            return quorel::make_error(fmt::format("failed to enable start at login: the program's path cannot be written in a desktop entry ({})", exec.error().message));
         auto content = fmt::format("[Desktop Entry]\nType=Application\nVersion=1.0\nName={}\nExec={}\nTerminal=false\nStartupNotify=false\n"
                                    "X-GNOME-Autostart-enabled=true\n",
-            m_product, desktop_exec_argument(m_options.program.string()));
+            *name, *exec);
         return write_file_atomically(entry(), content);
     }
 

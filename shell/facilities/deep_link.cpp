@@ -103,8 +103,18 @@ private:
         std::string mime;
         for (auto const& scheme : m_schemes)
             mime += "x-scheme-handler/" + scheme + ";";
+        // Every value is written escaped, or not at all: a value must never add a line of its own.
+        auto name = desktop_string_value(identity.product_name.empty() ? "Quorel" : identity.product_name);
+        auto exec = desktop_exec_argument(program.string());
+        auto types = desktop_string_value(mime);
+        for (auto const* value : { &name, &exec, &types }) {
+            if (!*value) {
+                LOG.warn("Cannot register the URL schemes: a value of the handler entry cannot be written ({})", value->error().message);
+                return;
+            }
+        }
         auto content = fmt::format("[Desktop Entry]\nType=Application\nName={}\nExec={} %u\nTerminal=false\nNoDisplay=true\nMimeType={}\n",
-            identity.product_name.empty() ? "Quorel" : identity.product_name, desktop_exec_argument(program.string()), mime);
+            *name, *exec, *types);
         auto path = folder / id;
         if (read_text(path) != content) {
             if (auto written = write_file_atomically(path, content); !written) {

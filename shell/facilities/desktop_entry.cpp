@@ -5,12 +5,48 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell::facilities {
 
-std::string desktop_exec_argument(std::string_view path)
+quorel::Result<std::string> desktop_string_value(std::string_view value)
+{
+    if (!g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr))
+        return quorel::make_error("it is not UTF-8 text");
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        auto const c = static_cast<unsigned char>(value[i]);
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case ' ':
+            // The reader strips blanks before a value: a leading one survives only escaped.
+            out += i == 0 ? "\\s" : " ";
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20 || c == 0x7f)
+            return quorel::make_error(fmt::format("it holds the control character {:#04x}", c));
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+quorel::Result<std::string> desktop_exec_argument(std::string_view path)
 {
     std::string quoted = "\"";
     for (char c : path) {
@@ -21,13 +57,7 @@ std::string desktop_exec_argument(std::string_view path)
         quoted += c;
     }
     quoted += '"';
-    std::string out;
-    for (char c : quoted) {
-        if (c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
+    return desktop_string_value(quoted);
 }
 
 quorel::Result<void> write_file_atomically(std::filesystem::path const& path, std::string_view content)

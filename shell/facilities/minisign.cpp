@@ -75,47 +75,110 @@ quorel::Result<Signature> parse_signature(std::string_view text)
     return out;
 }
 
+quorel::Result<void> verify_trusted_comment(PublicKey const& key, Signature const& signature)
+{
+    init_sodium();
+    if (key.key_id != signature.key_id)
+        return quorel::make_error("the update was signed with another key");
+    std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
+    global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
+        return quorel::make_error("the update's trusted comment does not verify");
+    return {};
+}
+
+namespace {
+
+// Ed25519 verification of a signature (R, S) by public key A over a message whose hash
+// h = SHA-512(R || A || message) was computed as the message arrived: [S]B == R + [h]A, with S
+// below the group order and R and A valid points of the prime-order subgroup. libsodium verifies
+// only whole messages held in memory, so the equation is put together from its group
+// operations. It accepts nothing that libsodium's own check refuses: libsodium refuses a
+// non-canonical S and small-order R or A; this also refuses R or A outside the prime-order
+// subgroup, which no honest signer produces.
+bool ed25519_verify_hashed(std::array<std::uint8_t, 64> const& signature, std::array<std::uint8_t, 32> const& public_key,
+    std::array<std::uint8_t, crypto_hash_sha512_BYTES> const& hash)
+{
+    std::uint8_t const* r = signature.data();
+    std::uint8_t const* s = signature.data() + 32;
+
+    // S must be fully reduced (below the group order L), as in RFC 8032.
+    std::array<std::uint8_t, crypto_core_ed25519_NONREDUCEDSCALARBYTES> wide {};
+    std::memcpy(wide.data(), s, 32);
+    std::array<std::uint8_t, crypto_core_ed25519_SCALARBYTES> reduced {};
+    crypto_core_ed25519_scalar_reduce(reduced.data(), wide.data());
+    if (sodium_memcmp(reduced.data(), s, 32) != 0)
+        return false;
+    if (crypto_core_ed25519_is_valid_point(r) != 1 || crypto_core_ed25519_is_valid_point(public_key.data()) != 1)
+        return false;
+
+    std::array<std::uint8_t, crypto_core_ed25519_SCALARBYTES> h {};
+    crypto_core_ed25519_scalar_reduce(h.data(), hash.data());
+    std::array<std::uint8_t, crypto_core_ed25519_BYTES> s_b {};
+    std::array<std::uint8_t, crypto_core_ed25519_BYTES> h_a {};
+    std::array<std::uint8_t, crypto_core_ed25519_BYTES> expected_r {};
+    // Each fails on a zero scalar or an identity result, which no valid signature gives.
+    if (crypto_scalarmult_ed25519_base_noclamp(s_b.data(), s) != 0 || crypto_scalarmult_ed25519_noclamp(h_a.data(), h.data(), public_key.data()) != 0
+        || crypto_core_ed25519_sub(expected_r.data(), s_b.data(), h_a.data()) != 0)
+        return false;
+    return sodium_memcmp(expected_r.data(), r, 32) == 0;
+}
+
+} // namespace
+
 struct Verifier::State {
-    crypto_generichash_state hash;
-    bool keep_whole { false };
-    std::vector<std::uint8_t> whole;
+    PublicKey key;
+    Signature signature;
+    // Prehashed: BLAKE2b-512 of the file. Legacy: SHA-512 of R, the public key and the file.
+    crypto_generichash_state blake2b;
+    crypto_hash_sha512_state sha512;
 };
 
-Verifier::Verifier(Signature const& signature)
+Verifier::Verifier(PublicKey const& key, Signature const& signature)
     : m_state(std::make_unique<State>())
 {
-    m_state->keep_whole = !signature.prehashed;
     init_sodium();
-    crypto_generichash_init(&m_state->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    m_state->key = key;
+    m_state->signature = signature;
+    if (signature.prehashed) {
+        crypto_generichash_init(&m_state->blake2b, nullptr, 0, crypto_generichash_BYTES_MAX);
+    } else {
+        crypto_hash_sha512_init(&m_state->sha512);
+        crypto_hash_sha512_update(&m_state->sha512, signature.signature.data(), 32);
+        crypto_hash_sha512_update(&m_state->sha512, key.key.data(), key.key.size());
+    }
 }
 
 Verifier::~Verifier() = default;
 
 void Verifier::update(std::uint8_t const* data, std::size_t size)
 {
-    crypto_generichash_update(&m_state->hash, data, size);
-    if (m_state->keep_whole)
-        m_state->whole.insert(m_state->whole.end(), data, data + size);
+    if (m_state->signature.prehashed)
+        crypto_generichash_update(&m_state->blake2b, data, size);
+    else
+        crypto_hash_sha512_update(&m_state->sha512, data, size);
 }
 
-quorel::Result<void> Verifier::verify(PublicKey const& key, Signature const& signature)
+quorel::Result<void> Verifier::verify()
 {
+    auto const& key = m_state->key;
+    auto const& signature = m_state->signature;
     if (key.key_id != signature.key_id)
         return quorel::make_error("the update was signed with another key");
 
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest {};
-    crypto_generichash_final(&m_state->hash, digest.data(), digest.size());
-    int verified = signature.prehashed
-        ? crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data())
-        : crypto_sign_verify_detached(signature.signature.data(), m_state->whole.data(), m_state->whole.size(), key.key.data());
-    if (verified != 0)
+    bool verified = false;
+    if (signature.prehashed) {
+        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest {};
+        crypto_generichash_final(&m_state->blake2b, digest.data(), digest.size());
+        verified = crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) == 0;
+    } else {
+        std::array<std::uint8_t, crypto_hash_sha512_BYTES> hash {};
+        crypto_hash_sha512_final(&m_state->sha512, hash.data());
+        verified = ed25519_verify_hashed(signature.signature, key.key, hash);
+    }
+    if (!verified)
         return quorel::make_error("the update's signature does not verify");
-
-    std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
-    global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
-        return quorel::make_error("the update's trusted comment does not verify");
-    return {};
+    return verify_trusted_comment(key, signature);
 }
 
 } // namespace shell::facilities::minisign

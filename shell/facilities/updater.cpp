@@ -13,10 +13,12 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <thread>
@@ -86,18 +88,38 @@ std::optional<Version> parse_version(std::string_view text)
 
 bool numeric(std::string const& s) { return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }); }
 
-std::string fill_endpoint(std::string endpoint, std::string const& version)
+std::string machine_arch()
 {
     struct utsname u {};
-    std::string arch = uname(&u) == 0 ? u.machine : "x86_64";
+    return uname(&u) == 0 ? u.machine : "x86_64";
+}
+
+// What a build is made for, as the feed's path and the signed comment name it: "linux-x86_64".
+std::string update_target() { return "linux-" + machine_arch(); }
+
+std::string fill_endpoint(std::string endpoint, std::string const& version)
+{
     auto replace = [&](std::string const& key, std::string const& value) {
         for (size_t at = endpoint.find(key); at != std::string::npos; at = endpoint.find(key, at + value.size()))
             endpoint.replace(at, key.size(), value);
     };
     replace("{{target}}", "linux");
-    replace("{{arch}}", arch);
+    replace("{{arch}}", machine_arch());
     replace("{{current_version}}", version);
     return endpoint;
+}
+
+bool same_ascii_case_insensitive(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string_view without_v(std::string_view version)
+{
+    if (!version.empty() && (version.front() == 'v' || version.front() == 'V'))
+        version.remove_prefix(1);
+    return version;
 }
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -152,6 +174,7 @@ public:
     {
         auto const& context = app.context();
         m_version = context.identity.version;
+        m_product = context.identity.package_name.empty() ? context.identity.product_name : context.identity.package_name;
         if (context.plugin_settings.contains("updater"))
             m_settings = context.plugin_settings["updater"];
         if (m_options.install_target.empty()) {
@@ -160,6 +183,7 @@ public:
             m_options.install_target = std::filesystem::read_symlink("/proc/self/exe", ec);
         }
         m_worker = std::jthread([this](std::stop_token) { run(); });
+        post([this] { remove_stale_downloads(); });
         return {};
     }
 
@@ -231,6 +255,58 @@ private:
         }
     }
 
+    // ".quorel.update-" and mkostemp's six letters or digits: the name of a download in progress.
+    bool is_download_name(std::string_view name) const
+    {
+        auto const prefix = "." + m_options.install_target.filename().string() + ".update-";
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6)
+            return false;
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+            [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+    }
+
+    // A download of a run that was killed stays beside the program; the next start removes it.
+    // Only this program's own: names of exactly the download pattern, regular files of this user,
+    // opened without following a link (a link of that name is left alone, and so is what it
+    // points to), and none that a running download holds locked. Worker thread.
+    void remove_stale_downloads() const
+    {
+        if (m_options.install_target.empty())
+            return;
+        auto folder = m_options.install_target.parent_path();
+        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            return;
+        DIR* listing = ::fdopendir(dir);
+        if (!listing) {
+            ::close(dir);
+            return;
+        }
+        std::vector<std::string> names;
+        while (dirent* entry = ::readdir(listing))
+            if (is_download_name(entry->d_name))
+                names.emplace_back(entry->d_name);
+        for (auto const& name : names) {
+            int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat opened {};
+            struct stat named {};
+            bool const ours = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+                && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                // Still the file that was checked, not one put in its place meanwhile.
+                && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+            if (ours) {
+                if (::unlinkat(dir, name.c_str(), 0) == 0)
+                    LOG.info("Removed {}, the download of an update that did not finish", name);
+                else
+                    LOG.warn("Cannot remove {}, the download of an update that did not finish: {}", name, std::strerror(errno));
+            }
+            ::close(fd);
+        }
+        ::closedir(listing);
+    }
+
     quorel::Result<minisign::PublicKey> public_key() const
     {
         auto pubkey = m_settings.value("pubkey", std::string());
@@ -277,6 +353,26 @@ private:
         return {};
     }
 
+    // The signed trusted comment must be exactly "<product> <version> <target>" ("quorel 1.7.0
+    // linux-x86_64"): this program (its package name, in any letter case), the version the feed
+    // announces, and this system. Otherwise a validly signed build of another version (an older
+    // one, offered as newer) or for another system could be installed.
+    quorel::Result<void> check_signed_description(std::string_view comment, std::string_view version) const
+    {
+        auto const expected = fmt::format("{} {} {}", m_product, version, update_target());
+        std::vector<std::string_view> words;
+        for (std::string_view rest = comment; !rest.empty();) {
+            auto blank = rest.find(' ');
+            words.push_back(rest.substr(0, blank));
+            rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        }
+        bool const names_this_build = words.size() == 3 && !comment.ends_with(' ') && same_ascii_case_insensitive(words[0], m_product)
+            && without_v(words[1]) == without_v(version) && words[2] == update_target();
+        if (!names_this_build)
+            return quorel::make_error(fmt::format("the update was refused: the feed offers {} but its signature is for \"{}\"", expected, comment));
+        return {};
+    }
+
     quorel::Result<nlohmann::json> check_endpoint(std::string const& url)
     {
         auto curl = new_curl();
@@ -317,6 +413,11 @@ private:
         if (!signature_text)
             return quorel::make_error("the update's signature is invalid");
         QUOREL_TRY(auto signature, minisign::parse_signature(std::string(signature_text->begin(), signature_text->end())));
+        // The feed's version is only a claim; the signed comment is what the key's owner says the
+        // build is. Checked before anyone is asked, so nothing older or foreign is downloaded.
+        QUOREL_TRY(auto key, public_key());
+        QUOREL_TRY_VOID(minisign::verify_trusted_comment(key, signature));
+        QUOREL_TRY_VOID(check_signed_description(signature.trusted_comment, version));
 
         Update update;
         update.version = version;
@@ -408,6 +509,9 @@ private:
         if (fd < 0)
             return quorel::make_error(fmt::format("cannot write the update next to the program: {}", std::strerror(errno)));
         std::filesystem::path temp_path = pattern;
+        // Held while the file is written, so that this program started meanwhile with another
+        // home (which the single-instance check does not see) does not take it for a stale one.
+        ::flock(fd, LOCK_EX | LOCK_NB);
         auto discard = [&](quorel::Error error) -> quorel::Result<nlohmann::json> {
             ::close(fd);
             ::unlink(temp_path.c_str());
@@ -417,7 +521,7 @@ private:
         auto curl = new_curl();
         if (!curl)
             return discard(quorel::make_error("failed to create an HTTP handle"));
-        minisign::Verifier verifier(update.signature);
+        minisign::Verifier verifier(key, update.signature);
         Download d { fd, 0, false, false, false, curl.get(), &channel, &verifier };
         curl_easy_setopt(curl.get(), CURLOPT_URL, update.url.c_str());
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
@@ -435,7 +539,7 @@ private:
 
         if (::fsync(fd) != 0)
             return discard(quorel::make_error(fmt::format("cannot write the update: {}", std::strerror(errno))));
-        if (auto verified = verifier.verify(key, update.signature); !verified)
+        if (auto verified = verifier.verify(); !verified)
             return discard(verified.release_error());
         ::close(fd);
         LOG.info("Update {} downloaded and verified", update.version);
@@ -481,6 +585,8 @@ private:
 
     UpdaterOptions m_options;
     std::string m_version;
+    // The package name ("quorel") that a signed comment must name.
+    std::string m_product;
     nlohmann::json m_settings = nlohmann::json::object();
 
     std::mutex m_mutex;

@@ -13,7 +13,10 @@
 //   download {rid, onEvent} / install {rid}: the two halves.
 //
 // Nothing is replaced unless the signature verifies; a missing or invalid key refuses every
-// update. Network work runs on the facility's own worker thread.
+// update. An update is offered only when its signed trusted comment is exactly "<package name>
+// <the feed's version> linux-<arch>", so a signed build cannot be passed off as another version.
+// Downloads a killed run left beside the program are removed at start. Network work runs on the
+// facility's own worker thread.
 
 #include <shell/plugin.h>
 

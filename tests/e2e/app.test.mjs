@@ -211,4 +211,57 @@ describe("the program's windows", { concurrency: false }, () => {
     await session.window("settings");
     assert.deepEqual(await session.invoke("is_dev_build"), { ok: false });
   });
+
+  it("keeps only a bounded amount of unfetched large answers, and none past a page's end", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    // A 2 MB value, read back many times by a page that never fetches the answers: the bridge's
+    // message handler is wrapped so the tokens come back here instead of being fetched.
+    const { ok: rid } = await session.invoke("plugin:store|load", { path: "unfetched-answers.json", autoSave: false });
+    assert.deepEqual(await session.invoke("plugin:store|set", { rid, key: "big", value: "x".repeat(2_000_000) }), { ok: null });
+    const collectTokens = (count) =>
+      session.executeAsync(
+        `const [rid, count, done] = arguments;
+         const handler = window.webkit.messageHandlers.quorel;
+         const post = handler.postMessage;
+         const tokens = [];
+         handler.postMessage = (text) => post.call(handler, text).then((reply) => {
+           const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
+           if (answer && typeof answer.reply === "string") {
+             tokens.push(answer.reply);
+             return JSON.stringify({ ok: null });
+           }
+           return reply;
+         });
+         (async () => {
+           for (let i = 0; i < count; i++) await window.__QUOREL__.invoke("plugin:store|get", { rid, key: "big" });
+         })().then(() => { handler.postMessage = post; done(tokens); }, (e) => { handler.postMessage = post; done({ error: String(e) }); });`,
+        rid,
+        count,
+      );
+    const fetchToken = (token) =>
+      session.executeAsync(
+        `const [token, done] = arguments;
+         fetch("/__reply/" + token).then(async (r) => done(r.ok ? (await r.text()).length : r.status), () => done("refused"));`,
+        token,
+      );
+
+    // 48 answers of 2 MB (96 MB) left unfetched: the oldest are gone, the newest still there.
+    const tokens = await collectTokens(48);
+    assert.equal(tokens.length, 48, JSON.stringify(tokens).slice(0, 200));
+    assert.equal(await fetchToken(tokens[0]), "refused");
+    assert.ok((await fetchToken(tokens[47])) > 2_000_000);
+
+    // A page that goes away takes its unfetched answers with it.
+    const left = await collectTokens(2);
+    assert.equal(left.length, 2);
+    await session.execute("window.__oldPage = true; location.reload(); return true;");
+    await waitFor("the page loaded again", async () => {
+      const state = await session
+        .execute(`return !window.__oldPage && document.readyState === "complete" && !!window.__QUOREL__;`)
+        .catch(() => false);
+      return state || null;
+    });
+    assert.equal(await fetchToken(left[1]), "refused");
+  });
 });

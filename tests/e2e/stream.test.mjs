@@ -55,6 +55,17 @@ describe("the stream scheme", { concurrency: false }, () => {
     assert.deepEqual(answer.body, Array.from(bytes.subarray(100, 200)));
   });
 
+  it("lets the page read the size in a 416 answer, as in a 206 one", async (t) => {
+    if (!requireDesktop(t)) return;
+    for (const range of [`bytes=${SIZE}-`, "items=0-10", "bytes=2-1"]) {
+      const answer = await fetchFromPage("stream://localhost/meeting%201", range);
+      assert.equal(answer.error, undefined, range);
+      assert.equal(answer.status, 416, range);
+      assert.equal(answer.contentRange, `bytes */${SIZE}`, range);
+      assert.deepEqual(answer.body, [], range);
+    }
+  });
+
   it("answers the whole file without a range, and 404 for an unknown recording", async (t) => {
     if (!requireDesktop(t)) return;
     const whole = await fetchFromPage("stream://localhost/meeting%201");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <glib.h>
 #include <sstream>
 
 namespace {
@@ -48,16 +49,114 @@ TEST(DesktopEntry, QuotesExecArguments)
 {
     struct Case {
         char const* path;
-        char const* exec;
+        char const* exec; // nullptr: refused
     } const cases[] = {
         { "/usr/bin/quorel", R"("/usr/bin/quorel")" },
         { "/opt/a b/quorel", R"("/opt/a b/quorel")" },
         { "/opt/100%/q", R"("/opt/100%%/q")" },
         { "/opt/$HOME/`x`/\"q\"", R"("/opt/\\$HOME/\\`x\\`/\\"q\\"")" },
         { "/opt/back\\slash", R"("/opt/back\\\\slash")" },
+        { "/opt/a\nExec=/bin/sh/q", R"("/opt/a\nExec=/bin/sh/q")" },
+        { "/opt/tab\there\r/q", R"("/opt/tab\there\r/q")" },
+        { "/opt/bell\a/q", nullptr },
+        { "/opt/del\x7f/q", nullptr },
+        { "/opt/latin\xe9/q", nullptr },
     };
-    for (auto const& c : cases)
-        EXPECT_EQ(shell::facilities::desktop_exec_argument(c.path), c.exec) << c.path;
+    for (auto const& c : cases) {
+        auto exec = shell::facilities::desktop_exec_argument(c.path);
+        EXPECT_EQ(exec.ok(), c.exec != nullptr) << c.path;
+        if (exec && c.exec)
+            EXPECT_EQ(exec.value(), c.exec) << c.path;
+    }
+    EXPECT_EQ(shell::facilities::desktop_string_value(" Quorel\n").value(), "\\sQuorel\\n");
+}
+
+// The entry as the desktop reads it: its keys, and the program that "Exec" starts.
+struct ReadEntry {
+    std::vector<std::string> keys;
+    std::vector<std::string> argv;
+    std::string name;
+};
+
+ReadEntry read_entry(fs::path const& path)
+{
+    ReadEntry out;
+    GKeyFile* file = g_key_file_new();
+    GError* error = nullptr;
+    if (!g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, &error)) {
+        ADD_FAILURE() << "the entry does not load: " << (error ? error->message : "");
+        g_clear_error(&error);
+        g_key_file_free(file);
+        return out;
+    }
+    gsize count = 0;
+    gchar** keys = g_key_file_get_keys(file, "Desktop Entry", &count, nullptr);
+    for (gsize i = 0; keys && i < count; ++i)
+        out.keys.emplace_back(keys[i]);
+    g_strfreev(keys);
+    gchar* name = g_key_file_get_string(file, "Desktop Entry", "Name", nullptr);
+    out.name = name ? name : "";
+    g_free(name);
+    gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+    // As the desktop launches it: "%%" is a "%", then the command line is split as a shell would.
+    std::string command = exec ? exec : "";
+    g_free(exec);
+    for (size_t at = command.find("%%"); at != std::string::npos; at = command.find("%%", at + 1))
+        command.erase(at, 1);
+    gint argc = 0;
+    gchar** argv = nullptr;
+    if (g_shell_parse_argv(command.c_str(), &argc, &argv, nullptr))
+        for (gint i = 0; i < argc; ++i)
+            out.argv.emplace_back(argv[i]);
+    g_strfreev(argv);
+    g_key_file_free(file);
+    return out;
+}
+
+TEST(DesktopEntry, AnInstallPathNeverAddsLinesToAnEntry)
+{
+    std::string const forged = "/opt/q\nExec=/bin/sh -c 'touch /tmp/forged'\nX-Extra=1\n/quorel";
+    std::vector<std::string> const autostart_keys = { "Type", "Version", "Name", "Exec", "Terminal", "StartupNotify", "X-GNOME-Autostart-enabled" };
+    for (auto const& program : { forged, std::string("/opt/100% sure/\tquorel \"$x\" \\") }) {
+        SCOPED_TRACE(program);
+        PluginHarness harness(make_test_dir("autostart-escaped"));
+        harness.app.context_value.identity.product_name = "Quorel";
+        auto folder = make_test_dir("autostart-escaped-entries") / "autostart";
+        auto facility = shell::facilities::autostart_facility({ folder, program });
+        ASSERT_TRUE(facility->initialize(harness.app).ok());
+        ASSERT_TRUE(harness.call(*facility, "enable", nlohmann::json::object()).ok);
+        auto entry = read_entry(folder / "Quorel.desktop");
+        EXPECT_EQ(entry.keys, autostart_keys);
+        EXPECT_EQ(entry.argv, std::vector<std::string> { program });
+        EXPECT_EQ(harness.call(*facility, "is_enabled", nlohmann::json::object()).value, true);
+    }
+
+    // A control character the format cannot carry: nothing is written, and the caller hears why.
+    PluginHarness harness(make_test_dir("autostart-refused"));
+    harness.app.context_value.identity.product_name = "Quorel";
+    auto folder = make_test_dir("autostart-refused-entries") / "autostart";
+    auto facility = shell::facilities::autostart_facility({ folder, "/opt/q\x1b[2J/quorel" });
+    ASSERT_TRUE(facility->initialize(harness.app).ok());
+    auto refused = harness.call(*facility, "enable", nlohmann::json::object());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.value.get<std::string>().find("control character"), std::string::npos) << refused.value;
+    EXPECT_FALSE(fs::exists(folder / "Quorel.desktop"));
+    EXPECT_EQ(harness.call(*facility, "is_enabled", nlohmann::json::object()).value, false);
+}
+
+TEST(DesktopEntry, AProductNameNeverAddsLinesToAnEntry)
+{
+    PluginHarness harness(make_test_dir("deep-link-escaped"));
+    harness.app.context_value.identity = { "Quorel\nExec=/bin/false", "1.6.0", "com.quorel.escaped", "quorel" };
+    harness.app.context_value.plugin_settings["deep-link"] = { { "desktop", { { "schemes", { "quorel" } } } } };
+    auto applications = make_test_dir("deep-link-escaped-apps");
+    auto facility = shell::facilities::deep_link_facility({ applications, false, {} });
+    ASSERT_TRUE(facility->initialize(harness.app).ok());
+    auto entry = read_entry(applications / "com.quorel.escaped.url-handler.desktop");
+    EXPECT_EQ(entry.keys, (std::vector<std::string> { "Type", "Name", "Exec", "Terminal", "NoDisplay", "MimeType" }));
+    EXPECT_EQ(entry.name, "Quorel\nExec=/bin/false");
+    ASSERT_EQ(entry.argv.size(), 2u);
+    EXPECT_EQ(entry.argv[1], "%u");
 }
 
 TEST(DeepLink, LaunchUrlsAndLaterLaunchesReachTheFrontEnd)

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <sodium.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -39,19 +42,50 @@ struct TestKey {
         return "untrusted comment: test public key\n" + base64_encode("Ed" + bytes_of(id, 8) + bytes_of(pk, 32)) + "\n";
     }
 
-    std::string sign(std::string const& data, std::string const& trusted_comment) const
+    enum class Algorithm { Prehashed, Legacy };
+
+    std::string sign(std::string const& data, std::string const& trusted_comment, Algorithm algorithm = Algorithm::Prehashed) const
     {
-        unsigned char digest[crypto_generichash_BYTES_MAX];
-        crypto_generichash(digest, sizeof digest, reinterpret_cast<unsigned char const*>(data.data()), data.size(), nullptr, 0);
         unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, digest, sizeof digest, sk);
-        std::string global_input = bytes_of(sig, 64) + trusted_comment;
+        if (algorithm == Algorithm::Prehashed) {
+            unsigned char digest[crypto_generichash_BYTES_MAX];
+            crypto_generichash(digest, sizeof digest, reinterpret_cast<unsigned char const*>(data.data()), data.size(), nullptr, 0);
+            crypto_sign_detached(sig, nullptr, digest, sizeof digest, sk);
+        } else {
+            crypto_sign_detached(sig, nullptr, reinterpret_cast<unsigned char const*>(data.data()), data.size(), sk);
+        }
+        return signature_text(bytes_of(sig, 64), trusted_comment, algorithm);
+    }
+
+    // The signature file for a given Ed25519 signature: the global signature made over it.
+    std::string signature_text(std::string const& sig, std::string const& trusted_comment, Algorithm algorithm = Algorithm::Prehashed) const
+    {
+        std::string global_input = sig + trusted_comment;
         unsigned char global[crypto_sign_BYTES];
         crypto_sign_detached(global, nullptr, reinterpret_cast<unsigned char const*>(global_input.data()), global_input.size(), sk);
-        return "untrusted comment: signature from test key\n" + base64_encode("ED" + bytes_of(id, 8) + bytes_of(sig, 64)) + "\ntrusted comment: "
-            + trusted_comment + "\n" + base64_encode(bytes_of(global, 64)) + "\n";
+        return "untrusted comment: signature from test key\n" + base64_encode((algorithm == Algorithm::Prehashed ? "ED" : "Ed") + bytes_of(id, 8) + sig)
+            + "\ntrusted comment: " + trusted_comment + "\n" + base64_encode(bytes_of(global, 64)) + "\n";
     }
 };
+
+std::string arch()
+{
+    struct utsname u {};
+    return ::uname(&u) == 0 ? u.machine : "x86_64";
+}
+
+// The signed description of a build of this program for this system.
+std::string described(std::string const& version) { return "quorel " + version + " linux-" + arch(); }
+
+// The most memory this process has held at once, in bytes.
+std::uint64_t peak_memory()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
 
 std::string read_file(fs::path const& path)
 {
@@ -97,6 +131,18 @@ protected:
         });
         m_server.server().Get("/files/quorel-next", [this](httplib::Request const&, httplib::Response& response) {
             std::lock_guard lock(m_mutex);
+            if (!m_served_file.empty()) {
+                // Read from disk as it is sent: the server holds none of the file.
+                auto file = std::make_shared<std::ifstream>(m_served_file, std::ios::binary);
+                response.set_content_provider(fs::file_size(m_served_file), "application/octet-stream",
+                    [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                        std::vector<char> chunk(std::min<size_t>(length, 256 * 1024));
+                        file->seekg(static_cast<std::streamoff>(offset));
+                        file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                        return sink.write(chunk.data(), static_cast<size_t>(file->gcount()));
+                    });
+                return;
+            }
             response.set_content(m_served, "application/octet-stream");
         });
     }
@@ -105,6 +151,8 @@ protected:
     {
         auto& context = m_harness.app.context_value;
         context.identity.version = "1.6.0";
+        context.identity.package_name = "quorel";
+        context.identity.product_name = "Quorel";
         context.plugin_settings["updater"] = {
             { "active", true },
             { "endpoints", { m_server.origin() + "/update/quorel/quorel-desktop/{{target}}-{{arch}}/{{current_version}}" } },
@@ -118,6 +166,7 @@ protected:
     {
         std::lock_guard lock(m_mutex);
         m_served = served;
+        m_served_file.clear();
         m_feed = {
             { "version", version },
             { "notes", "Faster start" },
@@ -154,6 +203,7 @@ protected:
     std::mutex m_mutex;
     nlohmann::json m_feed;
     std::string m_served;
+    fs::path m_served_file; // served instead of m_served when set
     LoopbackServer m_server;
 };
 
@@ -162,7 +212,7 @@ TEST_F(UpdaterTest, InstallsANewerSignedBuild)
     TestKey key;
     configure(key.public_text());
     std::string const next(200'000, 'n');
-    publish("1.7.0", next, key.sign(next, "timestamp:1 file:quorel-next"));
+    publish("1.7.0", next, key.sign(next, described("1.7.0")));
 
     auto installed = update(1);
     ASSERT_TRUE(installed.ok) << installed.value;
@@ -188,40 +238,208 @@ TEST_F(UpdaterTest, RefusesWhatDoesNotVerify)
     TestKey key;
     TestKey stranger;
     std::string const next = "the next version";
-    auto signature = key.sign(next, "timestamp:1 file:quorel-next");
+    auto signature = key.sign(next, described("1.7.0"));
+    auto legacy = key.sign(next, described("1.7.0"), TestKey::Algorithm::Legacy);
     auto edited_comment = signature;
-    edited_comment.replace(edited_comment.find("timestamp:1"), 11, "timestamp:2");
+    edited_comment.replace(edited_comment.find("1.7.0"), 5, "1.7.1");
 
+    // Refused when checked (nothing is offered, nothing downloaded) or, for the file's own
+    // signature, once downloaded.
+    enum class When { Check, Download };
     struct Case {
         char const* name;
         std::string pubkey;
         std::string served;
         std::string signature;
+        When when;
         std::string error;
     } const cases[] = {
-        { "tampered file", key.public_text(), next + "!", signature, "the update's signature does not verify" },
-        { "another key", key.public_text(), next, stranger.sign(next, "timestamp:1"), "the update was signed with another key" },
-        { "edited trusted comment", key.public_text(), next, edited_comment, "the update's trusted comment does not verify" },
-        { "a key that is not one", "untrusted comment: x\nnot base64\n", next, signature, "the update signing key is missing or invalid" },
+        { "tampered file", key.public_text(), next + "!", signature, When::Download, "the update's signature does not verify" },
+        { "tampered file, legacy signature", key.public_text(), next + "!", legacy, When::Download, "the update's signature does not verify" },
+        { "another key", key.public_text(), next, stranger.sign(next, described("1.7.0")), When::Check, "the update was signed with another key" },
+        { "edited trusted comment", key.public_text(), next, edited_comment, When::Check, "the update's trusted comment does not verify" },
+        { "a key that is not one", "untrusted comment: x\nnot base64\n", next, signature, When::Check, "the update signing key is missing or invalid" },
     };
     std::uint64_t channel = 10;
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         configure(c.pubkey);
         publish("1.7.0", c.served, c.signature);
-        auto refused = update(channel++);
-        EXPECT_FALSE(refused.ok);
-        EXPECT_EQ(refused.value, c.error);
+        if (c.when == When::Check) {
+            auto refused = m_harness.call(*m_updater, "check", nlohmann::json::object());
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.value, c.error);
+        } else {
+            auto refused = update(channel++);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.value, c.error);
+        }
         EXPECT_EQ(read_file(m_target), "the running version");
         EXPECT_TRUE(only_target_left());
     }
+}
+
+TEST_F(UpdaterTest, RefusesABuildWhoseSignedDescriptionIsNotTheOfferedOne)
+{
+    TestKey key;
+    configure(key.public_text());
+    std::string const older = "a correctly signed older build";
+    struct Case {
+        std::string comment;
+        bool accepted;
+    } const cases[] = {
+        { "quorel 1.5.0 linux-" + arch(), false },       // an older build offered as 1.7.0
+        { "quorel 1.7.0 windows-x86_64", false },        // another system's build
+        { "quorel 1.7.0 linux-aarch64_not_this", false },
+        { "otherapp 1.7.0 linux-" + arch(), false },     // another product signed with the key
+        { "quorel 1.7.0", false },
+        { "quorel 1.7.0 linux-" + arch() + " extra", false },
+        { "quorel  1.7.0 linux-" + arch(), false },
+        { "quorel 1.7.0 linux-" + arch() + " ", false },
+        { "timestamp:1765000000\tfile:quorel", false },  // the tool's default comment
+        { "", false },
+        { "quorel 1.7.0 linux-" + arch(), true },
+        { "Quorel v1.7.0 linux-" + arch(), true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.comment);
+        publish("1.7.0", older, key.sign(older, c.comment));
+        auto check = m_harness.call(*m_updater, "check", nlohmann::json::object());
+        EXPECT_EQ(check.ok, c.accepted) << check.value;
+        if (c.accepted) {
+            EXPECT_EQ(check.value["version"], "1.7.0");
+            continue;
+        }
+        EXPECT_EQ(check.value, "the update was refused: the feed offers " + described("1.7.0") + " but its signature is for \"" + c.comment + "\"");
+    }
+    // Nothing was downloaded, and the running program is as it was.
+    EXPECT_EQ(read_file(m_target), "the running version");
+    EXPECT_TRUE(only_target_left());
+}
+
+TEST_F(UpdaterTest, LegacySignaturesAreVerifiedWithoutHoldingTheDownload)
+{
+    TestKey key;
+    configure(key.public_text());
+    std::string const next(300'000, 'l');
+    publish("1.7.0", next, key.sign(next, described("1.7.0"), TestKey::Algorithm::Legacy));
+    auto installed = update(30);
+    ASSERT_TRUE(installed.ok) << installed.value;
+    EXPECT_TRUE(read_file(m_target) == next);
+
+    // Signatures that libsodium's own verification refuses are refused too: a changed R or S,
+    // an S not reduced below the group order (S + L verifies the same equation), a zero R.
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<unsigned char const*>(next.data()), next.size(), key.sk);
+    auto with = [&](auto change) {
+        std::string changed = bytes_of(sig, 64);
+        change(changed);
+        return changed;
+    };
+    // L, the order of the prime subgroup, little-endian.
+    static constexpr unsigned char ORDER[32] = { 0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10 };
+    std::string const forged[] = {
+        with([](std::string& s) { s[0] ^= 1; }),
+        with([](std::string& s) { s[40] ^= 1; }),
+        with([](std::string& s) {
+            unsigned carry = 0;
+            for (int i = 0; i < 32; ++i) {
+                unsigned sum = static_cast<unsigned char>(s[32 + i]) + ORDER[i] + carry;
+                s[32 + i] = static_cast<char>(sum & 0xff);
+                carry = sum >> 8;
+            }
+        }),
+        with([](std::string& s) { std::fill(s.begin(), s.begin() + 32, '\0'); }),
+    };
+    std::uint64_t channel = 31;
+    for (auto const& bad : forged) {
+        ASSERT_NE(crypto_sign_verify_detached(reinterpret_cast<unsigned char const*>(bad.data()), reinterpret_cast<unsigned char const*>(next.data()),
+                      next.size(), key.pk),
+            0);
+        write_file(m_target, "the running version");
+        publish("1.7.0", next, key.signature_text(bad, described("1.7.0"), TestKey::Algorithm::Legacy));
+        auto refused = update(channel++);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.value, "the update's signature does not verify");
+        EXPECT_EQ(read_file(m_target), "the running version");
+        EXPECT_TRUE(only_target_left());
+    }
+}
+
+TEST_F(UpdaterTest, ALargeLegacySignedDownloadIsNotHeldInMemory)
+{
+    // 128 MiB signed by the minisign tool in its legacy form, served from disk.
+    auto keys = m_dir / "keys";
+    fs::create_directories(keys);
+    auto const big = keys / "next";
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::vector<char> block(1 << 20);
+        for (int i = 0; i < 128; ++i) {
+            for (size_t j = 0; j < block.size(); ++j)
+                block[j] = static_cast<char>((j * 31 + static_cast<size_t>(i) * 7) & 0xff);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    if (!run({ "minisign", "-G", "-W", "-p", (keys / "pub").string(), "-s", (keys / "sec").string() }))
+        GTEST_SKIP() << "the minisign tool is not available";
+    ASSERT_TRUE(run({ "minisign", "-S", "-l", "-s", (keys / "sec").string(), "-m", big.string(), "-x", (keys / "next.minisig").string(), "-t",
+        described("1.7.0") }));
+    configure(read_file(keys / "pub"));
+    publish("1.7.0", "", read_file(keys / "next.minisig"));
+    {
+        std::lock_guard lock(m_mutex);
+        m_served_file = big;
+    }
+    auto const before = peak_memory();
+    auto installed = update(40);
+    auto const after = peak_memory();
+    ASSERT_TRUE(installed.ok) << installed.value;
+    EXPECT_EQ(fs::file_size(m_target), fs::file_size(big));
+    EXPECT_LT(after - before, 48u << 20) << "the process grew from " << (before >> 20) << " MiB to " << (after >> 20) << " MiB";
+}
+
+TEST_F(UpdaterTest, RemovesStaleDownloadsOfThisProgramOnlyAtStart)
+{
+    auto const stale = m_dir / ".quorel.update-Ab3xZ9";
+    write_file(stale, "half a download");
+    auto const victim = m_dir / "victim";
+    write_file(victim, "not ours");
+    fs::create_symlink(victim, m_dir / ".quorel.update-LiNk42");
+    auto const locked_path = m_dir / ".quorel.update-HeLd77";
+    write_file(locked_path, "a download in progress");
+    int locked = ::open(locked_path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    char const* kept_names[] = { ".quorel.update-Ab3xZ", ".quorel.update-Ab3xZ90", ".quorel.update-Ab3-Z9", ".other.update-Ab3xZ9", "quorel.update-Ab3xZ9",
+        ".quorel.update-" };
+    for (auto const* name : kept_names)
+        write_file(m_dir / name, "someone else's");
+    fs::create_directories(m_dir / ".quorel.update-DiR000");
+
+    TestKey key;
+    configure(key.public_text());
+    // The check runs on the same worker after the clean-up, so its answer means the clean-up is done.
+    auto none = m_harness.call(*m_updater, "check", nlohmann::json::object());
+    ASSERT_TRUE(none.ok) << none.value;
+    ::close(locked);
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_TRUE(fs::is_symlink(m_dir / ".quorel.update-LiNk42"));
+    EXPECT_EQ(read_file(victim), "not ours");
+    EXPECT_EQ(read_file(locked_path), "a download in progress");
+    for (auto const* name : kept_names)
+        EXPECT_TRUE(fs::exists(m_dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(m_dir / ".quorel.update-DiR000"));
+    EXPECT_EQ(read_file(m_target), "the running version");
 }
 
 TEST_F(UpdaterTest, TheCheckSaysWhyNoUpdateCanBeInstalled)
 {
     TestKey key;
     std::string const next = "the next version";
-    publish("1.7.0", next, key.sign(next, "timestamp:1"));
+    publish("1.7.0", next, key.sign(next, described("1.7.0")));
 
     // A build without a signing key has updates off.
     configure("");
@@ -260,7 +478,7 @@ TEST_F(UpdaterTest, NoUpdateWhenTheFeedHasNothingNewer)
     }
 }
 
-TEST_F(UpdaterTest, AcceptsASignatureOfTheMinisignTool)
+TEST_F(UpdaterTest, AcceptsSignaturesOfTheMinisignTool)
 {
     auto keys = m_dir / "keys";
     fs::create_directories(keys);
@@ -268,13 +486,21 @@ TEST_F(UpdaterTest, AcceptsASignatureOfTheMinisignTool)
     write_file(keys / "next", next);
     if (!run({ "minisign", "-G", "-W", "-p", (keys / "pub").string(), "-s", (keys / "sec").string() }))
         GTEST_SKIP() << "the minisign tool is not available";
-    ASSERT_TRUE(run({ "minisign", "-S", "-s", (keys / "sec").string(), "-m", (keys / "next").string(), "-x", (keys / "next.minisig").string(), "-t",
-        "quorel 1.7.0" }));
-    configure(read_file(keys / "pub"));
-    publish("1.7.0", next, read_file(keys / "next.minisig"));
-    auto installed = update(20);
-    ASSERT_TRUE(installed.ok) << installed.value;
-    EXPECT_EQ(read_file(m_target), next);
+    std::uint64_t channel = 20;
+    for (bool legacy : { false, true }) {
+        SCOPED_TRACE(legacy ? "legacy" : "prehashed");
+        std::vector<std::string> sign = { "minisign", "-S", "-s", (keys / "sec").string(), "-m", (keys / "next").string(), "-x",
+            (keys / "next.minisig").string(), "-t", described("1.7.0") };
+        if (legacy)
+            sign.insert(sign.begin() + 2, "-l");
+        ASSERT_TRUE(run(sign));
+        write_file(m_target, "the running version");
+        configure(read_file(keys / "pub"));
+        publish("1.7.0", next, read_file(keys / "next.minisig"));
+        auto installed = update(channel++);
+        ASSERT_TRUE(installed.ok) << installed.value;
+        EXPECT_EQ(read_file(m_target), next);
+    }
 }
 
 TEST(UpdaterVersions, CompareAsSemanticVersions)

@@ -12,7 +12,8 @@ const FILE_PATH = "/files/quorel-next";
 /**
  * A minisign key pair made in `dir` for this run (no password). `publicKey` is the base64 form
  * the program takes as QUOREL_UPDATER_PUBKEY; `sign(file, comment)` answers the signature file's
- * text.
+ * text. The program installs only a build whose signed comment is "quorel VERSION linux-ARCH"
+ * with the version the feed announces.
  */
 export function makeSigningKey(dir, name = "update") {
   const pub = join(dir, `${name}.pub`);
