@@ -433,6 +433,14 @@ quorel::Result<std::string> stop_recording(shell::AppHandle& app, bool discard)
             std::error_code ignored;
             fs::remove(path, ignored);
         }
+        // A session continued after a restart may already have a merged file from before the
+        // restart (killed between the merge and the save): it is part of what is discarded.
+        fs::path const earlier_merge = dir / (*id + ".wav");
+        std::error_code ignored;
+        if (fs::is_regular_file(fs::symlink_status(earlier_merge, ignored))) {
+            RECORDINGS_LOG.info("Discarding the earlier merge: {}", debug_path(earlier_merge));
+            fs::remove(earlier_merge, ignored);
+        }
         set_tray(app, RecordingTrayState::Idle);
         return std::string();
     }

@@ -298,6 +298,21 @@ TEST_F(SessionTest, SelectionWithoutASessionAndDiscard)
     EXPECT_EQ(tray_states().back(), RecordingTrayState::Idle);
 }
 
+TEST_F(SessionTest, DiscardingAContinuedSessionRemovesItsEarlierMergeToo)
+{
+    // A kill after the merge and before the save left the session's merged file; the user then
+    // discarded the continued session: nothing of it stays behind.
+    write_file(dir / "again.wav", wav_i16(filled(10, 42)));
+    write_file(dir / "other.wav", wav_i16(filled(10, 1)));
+    ASSERT_TRUE(commands::start_recording(app, "again", false, std::nullopt).ok());
+    ASSERT_TRUE(host->last_stream()->deliver(filled(160, 9)));
+    auto discarded = commands::stop_recording(app, true);
+    ASSERT_TRUE(discarded.ok());
+    EXPECT_FALSE(fs::exists(dir / "again.wav"));
+    EXPECT_FALSE(fs::exists(dir / "again_seg0.wav"));
+    EXPECT_TRUE(fs::exists(dir / "other.wav")) << "another recording is left alone";
+}
+
 TEST_F(SessionTest, ANewSessionOfAnIdentifierContinuesAfterItsSegments)
 {
     write_file(dir / "again_seg0.wav", wav_i16(filled(10, 42)));
