@@ -112,6 +112,18 @@ describe("ProjectDetailPage", { timeout: 60_000 }, () => {
     expect(sent("POST", "/api/v1/transcriptions/r1/move")).toEqual([{ project_id: "p-personal" }]);
   });
 
+  it("removing a transcription from the project asks for the projects again, so their counts follow", async () => {
+    renderAt("/projects/p1", { records: many(1), projects: [personal, research], tags: [] });
+    await waitFor(() => expect(screen.getAllByTestId("transcription-row")).toHaveLength(1));
+    const asked = () => shell.requests.filter((r) => r.method === "GET" && new URL(r.url).pathname === "/api/v1/projects/").length;
+    await waitFor(() => expect(asked()).toBeGreaterThan(0));
+    const before = asked();
+    fireEvent.click(within(screen.getByTestId("transcription-row")).getByLabelText("Actions"));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Remove from project" }));
+    await waitFor(() => expect(sent("POST", "/api/v1/transcriptions/r1/move")).toHaveLength(1));
+    await waitFor(() => expect(asked()).toBeGreaterThan(before));
+  });
+
   it("refuses a name of only blanks in the settings dialog", async () => {
     renderAt("/projects/p1", { records: [], projects: [personal, research], tags: [] });
     await screen.findByText("No transcriptions yet");
