@@ -10,7 +10,7 @@ import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
 import { click } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
-import { isViewable, windowsNamed } from "./lib/x11.mjs";
+import { isViewable, sizeOf, windowsNamed } from "./lib/x11.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
 
@@ -60,7 +60,11 @@ describe("every screen at the smallest and the first window size", { concurrency
       JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, talveraOnboarded: true, isTranslatorOnboarding: false, translatorOnboarded: true }),
     );
     session = await startSignedIn({ binary: process.env.QUOREL_BINARY, home, openedUrls });
-    [window] = windowsNamed("Quorel").filter(isViewable);
+    // Of the program's windows named "Quorel", the one this page fills.
+    const [width, height] = await session.execute("return [innerWidth, innerHeight];");
+    window = windowsNamed("Quorel")
+      .filter(isViewable)
+      .find((id) => sizeOf(id)?.width === width && sizeOf(id)?.height === height);
     assert.ok(window, "the main window");
   });
 

@@ -13,7 +13,7 @@ import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBu
 import { click, pathname, pointerClick, rowIds, typeInto, typeKeys } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { wavHeader } from "./lib/wav.mjs";
-import { activeWindow, isViewable, windowsNamed } from "./lib/x11.mjs";
+import { activeWindow, isViewable, sizeOf, windowsNamed } from "./lib/x11.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
 
@@ -143,7 +143,11 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
 
   it("creates a project typed at a person's pace, the name and the description each in its own field", async (t) => {
     if (!requireDesktop(t)) return;
-    const [window] = windowsNamed("Quorel").filter(isViewable);
+    // Of the program's windows named "Quorel", the one this page fills.
+    const [width, height] = await session.execute("return [innerWidth, innerHeight];");
+    const window = windowsNamed("Quorel")
+      .filter(isViewable)
+      .find((id) => sizeOf(id)?.width === width && sizeOf(id)?.height === height);
     assert.ok(window, "the main window");
     execFileSync("xdotool", ["windowactivate", "--sync", window]);
     await waitFor("the main window to take the keys", () => activeWindow() === window);

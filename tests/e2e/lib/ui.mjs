@@ -3,7 +3,6 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { waitFor } from "./wait.mjs";
-import { screenRect } from "./x11.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -86,9 +85,8 @@ export async function pointerClick(session, windowId, selector) {
       selector,
     ),
   );
-  const win = screenRect(windowId);
-  assert.ok(win, "the window's place on the screen");
-  execFileSync("xdotool", ["mousemove", "--sync", String(Math.round(win.x + box.x)), String(Math.round(win.y + box.y)), "click", "1"]);
+  // Relative to the window itself: the X server translates, whatever the window manager's frame.
+  execFileSync("xdotool", ["mousemove", "--window", windowId, "--sync", String(Math.round(box.x)), String(Math.round(box.y)), "click", "1"]);
 }
 
 /** Types through the X keyboard into whatever has the focus, `delayMs` between keys as a person types. */

@@ -32,12 +32,12 @@ export function windowUnderPointer(x, y) {
   return match ? match[1] : "";
 }
 
-// The window's client area on the screen: {x, y, width, height}; null when unknown.
-export function screenRect(id) {
+// The window's size in pixels: {width, height}; null when unknown.
+export function sizeOf(id) {
   const info = run("xwininfo", ["-id", id]);
-  const value = (name) => Number((new RegExp(`${name}:\\s+(-?\\d+)`).exec(info) ?? [])[1]);
-  const rect = { x: value("Absolute upper-left X"), y: value("Absolute upper-left Y"), width: value("Width"), height: value("Height") };
-  return Object.values(rect).every(Number.isFinite) ? rect : null;
+  const width = /Width:\s+(\d+)/.exec(info)?.[1];
+  const height = /Height:\s+(\d+)/.exec(info)?.[1];
+  return width && height ? { width: Number(width), height: Number(height) } : null;
 }
 
 export function activeWindow() {
