@@ -123,7 +123,9 @@ TEST_F(GtkFacilities, SaveWithOnlyANameStartsInDownloadsOrHomeNotTheWorkingFolde
     auto pending = harness.start(*dialog, "save", { { "title", nullptr }, { "defaultPath", "Notes.txt" }, { "filters", nlohmann::json::array() } });
     ASSERT_TRUE(pump_until([] { return shown_file_chooser() != nullptr; })) << "no file chooser appeared";
     auto* chooser = shown_file_chooser();
-    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    // The chooser takes its folder once it has read it, on a later turn of the loop.
+    gchar* folder = nullptr;
+    pump_until([&] { return (folder = gtk_file_chooser_get_current_folder(chooser)) != nullptr; });
     gchar* name = gtk_file_chooser_get_current_name(chooser);
     EXPECT_STREQ(folder, expected.c_str());
     EXPECT_STREQ(name, "Notes.txt");
