@@ -62,8 +62,22 @@ void add_filters(GtkFileChooser* chooser, nlohmann::json const& filters)
     }
 }
 
+// Where a save starts when the page names no folder: the user's Downloads folder, else home,
+// never the process's working folder (the checkout, when started from a terminal).
+std::string default_save_folder()
+{
+    std::error_code ec;
+    char const* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (downloads && std::filesystem::is_directory(downloads, ec))
+        return downloads;
+    return g_get_home_dir();
+}
+
 void apply_default_path(GtkFileChooser* chooser, std::optional<std::string> const& default_path, GtkFileChooserAction action)
 {
+    bool const names_folder = default_path && std::filesystem::path(*default_path).has_parent_path();
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE && !names_folder)
+        gtk_file_chooser_set_current_folder(chooser, default_save_folder().c_str());
     if (!default_path || default_path->empty())
         return;
     std::filesystem::path path(*default_path);

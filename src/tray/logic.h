@@ -21,7 +21,9 @@ using commands::audio::logic::AudioDevice;
 using menu_model::TrayIconState;
 
 inline constexpr char const* TRAY_ICON_ID = "main";
-inline constexpr char const* TOOLTIP = "Quorel - Ctrl+Space to record";
+// A fixed text, not following a changed shortcut: it names this platform's default dictation
+// shortcut (left Shift with left Super on Linux), as the shortcut texts of the pages do.
+inline constexpr char const* TOOLTIP = "Quorel - Left Shift+Left Super to record";
 
 // Main thread, once, from the setup step. Creates the icon "main" with the idle image (as a
 // template), the tooltip and the start-up menu, and registers it. On Linux a middle click on the

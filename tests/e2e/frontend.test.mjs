@@ -1,5 +1,5 @@
-// The front end in the real program: the settings window's first screen with its own font, the
-// page's console in the native log file, and a page error carried by the native error-report
+// The front end in the real program: the settings window's first screen with its own font, emoji
+// in colour, the page's console in the native log file, and a page error carried by the native error-report
 // client to the error-report address of the build (a loopback listener here).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -126,6 +126,27 @@ describe("the front end in the real program", { concurrency: false }, () => {
     // The page's own error-level records are reported as handled errors; nothing went uncaught.
     const uncaught = reports.events().filter((r) => r.event.exception?.values?.some((v) => v.mechanism?.handled === false));
     assert.deepEqual(uncaught, []);
+  });
+
+  it("draws an emoji of the pages' texts in colour, not as a black box", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    // The voice-typing introduction's emoji, in the page's own font stack: the system's colour
+    // emoji font draws it with coloured pixels; without one it is a box of one grey or black.
+    const coloured = await session.execute(`
+      const canvas = document.createElement("canvas");
+      canvas.width = canvas.height = 64;
+      const context = canvas.getContext("2d");
+      context.font = "48px " + getComputedStyle(document.body).fontFamily;
+      context.textBaseline = "top";
+      context.fillText("\u{1F92B}", 4, 4);
+      const { data } = context.getImageData(0, 0, 64, 64);
+      let count = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i + 3] > 128 && Math.max(data[i], data[i + 1], data[i + 2]) - Math.min(data[i], data[i + 1], data[i + 2]) > 80) count++;
+      }
+      return count;`);
+    assert.ok(coloured > 100, `coloured pixels of the emoji: ${coloured}`);
   });
 
   it("writes the page's console output to the native log file", async (t) => {

@@ -5,13 +5,15 @@
 // the back end agreed).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
-import { click, pathname, rowIds, typeInto } from "./lib/ui.mjs";
+import { click, pathname, pointerClick, rowIds, typeInto, typeKeys } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { wavHeader } from "./lib/wav.mjs";
+import { activeWindow, isViewable, sizeOf, windowsNamed } from "./lib/x11.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
 
@@ -137,5 +139,33 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     await waitFor("the local recording to go", () => !existsSync(recording));
     await waitFor("the empty project", async () => (await pageText(session)).includes("No transcriptions yet"));
     assert.equal(backend.data.transcriptions.length, 0);
+  });
+
+  it("creates a project typed at a person's pace, the name and the description each in its own field", async (t) => {
+    if (!requireDesktop(t)) return;
+    // Of the program's windows named "Quorel", the one this page fills.
+    const [width, height] = await session.execute("return [innerWidth, innerHeight];");
+    const window = windowsNamed("Quorel")
+      .filter(isViewable)
+      .find((id) => sizeOf(id)?.width === width && sizeOf(id)?.height === height);
+    assert.ok(window, "the main window");
+    execFileSync("xdotool", ["windowactivate", "--sync", window]);
+    await waitFor("the main window to take the keys", () => activeWindow() === window);
+    await click(session, "button", "Projects");
+    await click(session, "button", "New project");
+    const name = 'input[placeholder="Enter project name"]';
+    const description = 'textarea[placeholder="Enter project description (optional)"]';
+    await pointerClick(session, window, name);
+    await waitFor("the name field focused", () => session.execute(`return document.activeElement === document.querySelector(arguments[0]);`, name));
+    // The click follows the last key at once, as a hand moves from the keyboard to the pointer.
+    typeKeys("Finance 2027");
+    await pointerClick(session, window, description);
+    typeKeys("Budget");
+    await waitFor("the description typed", async () => (await session.execute(`return document.querySelector(arguments[0]).value;`, description)) === "Budget");
+    assert.equal(await session.execute(`return document.querySelector(arguments[0]).value;`, name), "Finance 2027");
+
+    await click(session, 'button[type="submit"]', "Create");
+    const created = await waitFor("the project at the back end", () => backend.data.projects.find((p) => p.name === "Finance 2027"));
+    assert.equal(created.description, "Budget");
   });
 });

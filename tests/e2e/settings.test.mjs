@@ -1,7 +1,7 @@
 // The settings page in the real program, as a signed-in user uses it: a text style created and
 // chosen there shapes the next dictation (the back-end stand-in's formatter shows the style's
-// prompt in the text it returns), and "Launch at Login" writes and removes the autostart entry
-// of the private home.
+// prompt in the text it returns), and "Launch at Login" is on from the first sign-in and writes and
+// removes the autostart entry of the private home.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
@@ -86,12 +86,13 @@ describe("the settings page", { concurrency: false }, () => {
     await waitFor("the styled dictation in the text field", () => target.field === `[plain: Talk like a pirate] ${spoken} `, { timeoutMs: 30000 });
   });
 
-  it("Launch at Login adds and removes the autostart entry of this home", async (t) => {
+  it("Launch at Login is registered at the first sign-in, and removes and adds the autostart entry of this home", async (t) => {
     if (!requireDesktop(t)) return;
     const { session, home, binary } = fx;
     const entry = join(home.env.XDG_CONFIG_HOME, "autostart", "Quorel.desktop");
-    // Start-up ran before anyone was signed in: without an organization's choice nothing was enabled.
-    assert.equal(existsSync(entry), false);
+    // Start-up ran before anyone was signed in; the sign-in gave the first organization its
+    // settings, and with nothing stored there the login item is on, as the switch shows.
+    await waitFor("the autostart entry after the first sign-in", () => existsSync(entry));
 
     await openSettings(session, "System");
     await showing(session, "Launch at Login");
@@ -100,7 +101,7 @@ describe("the settings page", { concurrency: false }, () => {
 
     await click(session, "input", "Launch at Login");
     await waitFor("the switch to show off", async () => (await checked()) === false);
-    assert.equal(existsSync(entry), false);
+    await waitFor("the autostart entry to go", () => !existsSync(entry));
 
     await click(session, "input", "Launch at Login");
     await waitFor("the switch to show on", async () => (await checked()) === true);

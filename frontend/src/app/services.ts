@@ -17,8 +17,10 @@ import { LoadingScreen } from "./LoadingScreen";
 import { useMainLayoutHooks } from "./mainLayoutHooks";
 import { loadRoutedProviders } from "./screenModules";
 
+// Asked again whenever the main layout comes up (after sign-in, after the onboarding, after a
+// reload of the page), not only on the first use in this page's life.
 function useProjects(organizationId: string | null) {
-  return useListProjectsQuery(organizationId ? { organization_id: organizationId } : skipToken).data?.projects;
+  return useListProjectsQuery(organizationId ? { organization_id: organizationId } : skipToken, { refetchOnMountOrArgChange: true }).data?.projects;
 }
 
 // The live session sits inside device monitoring and around the router; it shows the loading

@@ -11,7 +11,7 @@ export function LanguagesBanner() {
     <Alert variant="filled" color="primary" radius="md">
       <Group justify="space-between" wrap="nowrap">
         <Text size="sm">No languages selected. Adding languages improves transcription accuracy.</Text>
-        <Button size="compact-sm" variant="white" onClick={() => navigate("/settings", { state: { tab: "languages" } })}>
+        <Button size="compact-sm" variant="white" style={{ flexShrink: 0 }} onClick={() => navigate("/settings", { state: { tab: "languages" } })}>
           Open settings
         </Button>
       </Group>

@@ -45,6 +45,8 @@ describe("ShortcutRecorder", () => {
     await waitFor(() => expect(bridge.callsOf("update_shortcut")).toEqual([{ modifiers: ["ShiftLeft"], key: "A" }]));
     expect(native.files.get("u1-settings.json")?.get("shortcut")).toEqual({ modifiers: ["ShiftLeft"], key: "A" });
     expect(box().dataset.recording).toBe("false");
+    // A letter makes it a hot key, which does not tell left Shift from right: no side is shown.
+    expect(box().textContent).toBe("⇧A");
   });
 
   it("cancels on a click elsewhere from 100 ms on, and resets to the platform default", async () => {

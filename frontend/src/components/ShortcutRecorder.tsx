@@ -3,7 +3,7 @@ import { ActionIcon, Box, Group, LoadingOverlay, Text } from "@mantine/core";
 import { IconRestore } from "@tabler/icons-react";
 import { useEffect, useRef, useState } from "react";
 import { IpcCommand, invokeCommand } from "../platform/ipc";
-import { getShortcutKeyLabel, isModifierKey, loadShortcut, platformDefaultShortcut, SHORTCUT_STORE_KEY, type Shortcut } from "../services/settings/shortcut";
+import { getShortcutKeyLabel, isModifierKey, loadShortcut, platformDefaultShortcut, SHORTCUT_STORE_KEY, shownShortcutNames, type Shortcut } from "../services/settings/shortcut";
 import { saveToUserStore } from "../services/settings/stores";
 import { palette } from "../utils/palette";
 import { knownPlatformName } from "../utils/platformName";
@@ -101,7 +101,8 @@ export function ShortcutRecorder() {
     };
   }, [recording]);
 
-  const shown = recording ? pressed : shortcut ? [...shortcut.modifiers, ...(shortcut.key ? [shortcut.key] : [])] : [];
+  // While recording, the keys as they are held; once set, what the shortcut is registered as.
+  const shown = recording ? pressed : shortcut ? shownShortcutNames(shortcut) : [];
   return (
     <Box pos="relative">
       <LoadingOverlay visible={shortcut === null} overlayProps={{ color: "#fff", backgroundOpacity: 1 }} loaderProps={{ size: "sm" }} />

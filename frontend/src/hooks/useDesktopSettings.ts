@@ -22,6 +22,12 @@ export interface DesktopSettingsHook {
    * back at the stored ones and the caller reports the failure.
    */
   save: (partial: Partial<DesktopAppSettings>, push?: boolean) => Promise<boolean>;
+  /**
+   * Like save, with the values built from this organization's current ones when the write runs
+   * (read from its file if it is no longer shown): for a delayed save that must not write one
+   * organization's values into another.
+   */
+  saveFrom: (build: (current: DesktopAppSettings) => Partial<DesktopAppSettings>, push?: boolean) => Promise<boolean>;
 }
 
 const WITHOUT_ORGANIZATION: DesktopSettingsSnapshot = { organizationId: null, status: "unavailable", settings: defaultDesktopAppSettings() };
@@ -42,5 +48,15 @@ export function useDesktopSettings(): DesktopSettingsHook {
     },
     [source],
   );
-  return { organizationId, settings: snapshot.settings, status: snapshot.status, isLoaded: snapshot.status !== "loading", save };
+  const saveFrom = useCallback(
+    async (build: (current: DesktopAppSettings) => Partial<DesktopAppSettings>, push = true) => {
+      if (!source) {
+        console.error("[SETTINGS]: No store returned, cannot save settings");
+        return false;
+      }
+      return source.saveFrom(build, push);
+    },
+    [source],
+  );
+  return { organizationId, settings: snapshot.settings, status: snapshot.status, isLoaded: snapshot.status !== "loading", save, saveFrom };
 }

@@ -28,6 +28,9 @@ describe("formatLogLine", () => {
     const error = new Error("boom");
     error.stack = "Error: boom\n    at f (main.tsx:1:1)";
     expect(formatLogLine(["failed:", error])).toBe("failed: Error: boom\n    at f (main.tsx:1:1)");
+    // The webview's stacks carry frames only: the reason comes first.
+    error.stack = "send@app://localhost/assets/index.js:1:2";
+    expect(formatLogLine(["failed:", error])).toBe("failed: Error: boom\nsend@app://localhost/assets/index.js:1:2");
   });
 });
 

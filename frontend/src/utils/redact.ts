@@ -49,7 +49,12 @@ export function sanitize(value: unknown, seen: WeakSet<object> = new WeakSet()):
   }
   const obj = value as object;
   if (seen.has(obj)) return "[Circular]";
-  if (obj instanceof Error) return redactText(obj.stack || `${obj.name}: ${obj.message}`);
+  if (obj instanceof Error) {
+    // The webview's stack holds only the frames ("f@app://…"), not the reason: lead with it.
+    const reason = `${obj.name}: ${obj.message}`;
+    const stack = obj.stack ?? "";
+    return redactText(!stack ? reason : stack.startsWith(reason) ? stack : `${reason}\n${stack}`);
+  }
   if (obj instanceof Date) return Number.isNaN(obj.getTime()) ? "Invalid Date" : obj.toISOString();
   seen.add(obj);
   try {

@@ -6,6 +6,8 @@
 #include <shell/facilities/window.h>
 #include <tests/cpp/facilities/plugin_harness.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <spawn.h>
@@ -95,6 +97,44 @@ TEST_F(GtkFacilities, DialogsAnswerWhenClosedWithoutHoldingTheLoop)
         EXPECT_EQ(pending->answer->value, c.expected);
         ASSERT_TRUE(pump_until([] { return shown_dialog() == nullptr; })) << "the dialog stayed";
     }
+}
+
+GtkFileChooser* shown_file_chooser()
+{
+    GtkFileChooser* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            found = GTK_FILE_CHOOSER(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+TEST_F(GtkFacilities, SaveWithOnlyANameStartsInDownloadsOrHomeNotTheWorkingFolder)
+{
+    PluginHarness harness(make_test_dir("save-dialog"));
+    auto dialog = shell::facilities::dialog_facility();
+    std::string const downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD) ? g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD) : "";
+    std::error_code ec;
+    std::string const expected = !downloads.empty() && std::filesystem::is_directory(downloads, ec) ? downloads : g_get_home_dir();
+    auto const before = std::filesystem::current_path();
+    // A working folder that is neither: the checkout, as when started from a terminal.
+    std::filesystem::current_path(make_test_dir("working-folder"));
+    auto pending = harness.start(*dialog, "save", { { "title", nullptr }, { "defaultPath", "Notes.txt" }, { "filters", nlohmann::json::array() } });
+    ASSERT_TRUE(pump_until([] { return shown_file_chooser() != nullptr; })) << "no file chooser appeared";
+    auto* chooser = shown_file_chooser();
+    // The chooser takes its folder once it has read it, on a later turn of the loop.
+    gchar* folder = nullptr;
+    pump_until([&] { return (folder = gtk_file_chooser_get_current_folder(chooser)) != nullptr; });
+    gchar* name = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_STREQ(folder, expected.c_str());
+    EXPECT_STREQ(name, "Notes.txt");
+    g_free(folder);
+    g_free(name);
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(pump_until([&] { return answered(pending); }));
+    EXPECT_EQ(pending->answer->value, nullptr);
+    std::filesystem::current_path(before);
 }
 
 TEST_F(GtkFacilities, ClipboardRoundTripsText)

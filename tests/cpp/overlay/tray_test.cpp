@@ -291,7 +291,7 @@ TEST_F(TrayLogic, SetupCreatesTheMainIconWithTheStartupMenu)
     ASSERT_TRUE(tray::logic::setup_tray(app).ok());
     ASSERT_TRUE(icon);
     EXPECT_EQ(platform::tray_icons().find("main"), icon);
-    EXPECT_EQ(icon->options.tooltip, "Quorel - Ctrl+Space to record");
+    EXPECT_EQ(icon->options.tooltip, "Quorel - Left Shift+Left Super to record");
     EXPECT_EQ(icon->options.image.name, tray::images::idle_image().name);
     EXPECT_TRUE(icon->options.image_is_template);
     EXPECT_EQ(icon->options.menu, tray::menu_model::startup_menu());

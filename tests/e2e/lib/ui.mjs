@@ -1,6 +1,7 @@
 // What a user does on the pages, over WebDriver: clicking by text or label, typing through the
 // keyboard, reading the list rows and the recording button. Every step waits on a condition.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { waitFor } from "./wait.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
@@ -70,4 +71,25 @@ export async function saveAndWaitForRecord(session, before, { type = "transcript
   const id = path.split("/").pop();
   assert.ok(!before.includes(id));
   return id;
+}
+
+/**
+ * Clicks the middle of the first element matching the selector with the X pointer, as a person
+ * does: the click goes through the X server into the window `windowId` (the page fills it), in
+ * order with any keys typed before it.
+ */
+export async function pointerClick(session, windowId, selector) {
+  const box = await waitFor(`${selector} on screen`, () =>
+    session.execute(
+      `const el = document.querySelector(arguments[0]); if (!el) return null; const r = el.getBoundingClientRect(); return r.width > 0 && r.height > 0 ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;`,
+      selector,
+    ),
+  );
+  // Relative to the window itself: the X server translates, whatever the window manager's frame.
+  execFileSync("xdotool", ["mousemove", "--window", windowId, "--sync", String(Math.round(box.x)), String(Math.round(box.y)), "click", "1"]);
+}
+
+/** Types through the X keyboard into whatever has the focus, `delayMs` between keys as a person types. */
+export function typeKeys(text, delayMs = 90) {
+  execFileSync("xdotool", ["type", "--delay", String(delayMs), text]);
 }

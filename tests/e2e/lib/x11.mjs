@@ -32,6 +32,14 @@ export function windowUnderPointer(x, y) {
   return match ? match[1] : "";
 }
 
+// The window's size in pixels: {width, height}; null when unknown.
+export function sizeOf(id) {
+  const info = run("xwininfo", ["-id", id]);
+  const width = /Width:\s+(\d+)/.exec(info)?.[1];
+  const height = /Height:\s+(\d+)/.exec(info)?.[1];
+  return width && height ? { width: Number(width), height: Number(height) } : null;
+}
+
 export function activeWindow() {
   return run("xdotool", ["getactivewindow"]);
 }

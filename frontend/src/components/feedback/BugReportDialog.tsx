@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { useAppSelector } from "../../app/hooks";
 import { sendBugReport } from "../../services/telemetry/bugReport";
 import { reportMessage } from "../../services/telemetry/errorReports";
-import { notifySuccess } from "../notifications";
+import { notifyError, notifySuccess } from "../notifications";
 import { EMPTY_BUG_REPORT, validateBugReport, type BugReportValues, type FormErrors } from "./feedbackForm";
 
 export function BugReportDialog({ opened, onClose }: { opened: boolean; onClose: () => void }) {
@@ -46,6 +46,8 @@ export function BugReportDialog({ opened, onClose }: { opened: boolean; onClose:
       notifySuccess("Bug report submitted.");
     } catch (error) {
       console.error("Failed to submit feedback:", error);
+      // The form stays open with what was typed, so the user can send it again.
+      notifyError("Could not send the bug report. Please check your connection and try again.");
     } finally {
       setSending(false);
     }

@@ -52,7 +52,7 @@ export function FeedbackButton({ variant = "normal", hiddenOnSubmit = true, disa
 
   if (variant === "header") {
     return (
-      <Group gap={6} wrap="nowrap" className={className}>
+      <Group gap={6} wrap="nowrap" className={className} style={{ flexShrink: 0 }}>
         <Box style={{ position: "relative", background: palette.quorelGreen, color: palette.primary[950], borderRadius: 4, padding: "2px 6px" }}>
           <Text size="10px" fw={700}>
             CLICK THIS

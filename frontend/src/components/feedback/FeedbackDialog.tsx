@@ -3,7 +3,7 @@ import { Box, Button, Group, Modal, SimpleGrid, Stack, Text, TextInput, Textarea
 import { useState, type ReactNode } from "react";
 import { useAnalytics } from "../../hooks/useAnalytics";
 import { AnalyticsEvent } from "../../services/telemetry/analytics";
-import { notifySuccess } from "../notifications";
+import { notifyError, notifySuccess } from "../notifications";
 import { EMPTY_FEEDBACK, HEARING_OPTIONS, OCCUPATIONS, validateFeedback, type FeedbackValues, type FormErrors } from "./feedbackForm";
 import { FeedbackMeter } from "./FeedbackMeter";
 
@@ -102,6 +102,7 @@ export default function FeedbackDialog({ opened, hasSentFeedback, onClose, onSen
       notifySuccess("Thanks for your feedback!");
     } catch (error) {
       console.error("Failed to submit feedback:", error);
+      notifyError("Could not send your feedback. Please try again.");
     } finally {
       setSending(false);
     }

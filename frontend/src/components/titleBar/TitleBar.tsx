@@ -24,6 +24,12 @@ export interface TitleBarProps {
 
 export const TITLE_BAR_HEIGHT = 48;
 
+const WORDMARK_HEIGHT = 24;
+// Each side of the centred wordmark keeps to its half of the bar, less half the wordmark (1149 by
+// 166 units) and a gap: at the narrowest window the microphone's name is cut short rather than
+// drawn under the wordmark.
+const SIDE_MAX_WIDTH = `calc(50% - ${Math.ceil((WORDMARK_HEIGHT * 1149) / 166 / 2) + 8}px)`;
+
 // A press on the bar outside the button groups moves the window; a double press toggles maximise.
 function onBarMouseDown(event: MouseEvent) {
   if (event.button !== 0) return;
@@ -52,15 +58,15 @@ export function TitleBar({ sidebarOpened = true, onToggleSidebar, disabled, hide
       style={{ position: "relative", display: "flex", alignItems: "center", justifyContent: "space-between", userSelect: "none", background: minimal ? palette.primary[500] : "transparent" }}
     >
       <Box style={{ position: "absolute", inset: 0, display: "flex", alignItems: "center", justifyContent: "center", pointerEvents: "none" }}>
-        <Wordmark variant={minimal ? "white" : "color"} height={24} />
+        <Wordmark variant={minimal ? "white" : "color"} height={WORDMARK_HEIGHT} />
       </Box>
-      <Group gap="sm" data-no-drag style={{ zIndex: 1 }}>
+      <Group gap="sm" wrap="nowrap" data-no-drag style={{ zIndex: 1, maxWidth: SIDE_MAX_WIDTH }}>
         {mac && <MacWindowButtons fullscreen={fullscreen} />}
         {full && controls && <controls.SidebarToggle opened={sidebarOpened} onToggle={onToggleSidebar} disabled={disabled} />}
       </Group>
-      <Group gap="sm" wrap="nowrap" style={{ zIndex: 1 }}>
+      <Group gap="sm" wrap="nowrap" justify="flex-end" style={{ zIndex: 1, maxWidth: SIDE_MAX_WIDTH, minWidth: 0 }}>
         {full && controls && (
-          <Group gap="sm" wrap="nowrap" data-no-drag>
+          <Group gap="sm" wrap="nowrap" data-no-drag style={{ minWidth: 0 }}>
             {signedIn ? (
               <>
                 <controls.ActiveDeviceLabel />

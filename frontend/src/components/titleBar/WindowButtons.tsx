@@ -30,7 +30,7 @@ function SquareButton({ title, onClick, children, hoverColor }: { title: string;
 
 export function WindowButtons({ fullscreen }: { fullscreen: boolean }) {
   return (
-    <Group gap={0} data-no-drag>
+    <Group gap={0} wrap="nowrap" data-no-drag style={{ flexShrink: 0 }}>
       <SquareButton title="Minimize" onClick={windowActions.minimize}>
         <IconMinus size={16} />
       </SquareButton>

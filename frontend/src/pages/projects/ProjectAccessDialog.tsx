@@ -5,7 +5,7 @@ import { IconSearch } from "@tabler/icons-react";
 import { useEffect, useMemo, useState } from "react";
 import { useAppSelector } from "../../app/hooks";
 import { notifyError, notifySuccess } from "../../components/notifications";
-import { useGetOrganizationQuery, useUpdateProjectMutation } from "../../services/api/globalApi";
+import { useGetOrganizationQuery, useGetProjectQuery, useUpdateProjectMutation } from "../../services/api/globalApi";
 import type { Project } from "../../state/types";
 import { allMembersSelection, allSelected, isFixedMember, memberLabel, memberMatches, sameSet, toggleMember } from "./projectForm";
 
@@ -21,25 +21,34 @@ export function ProjectAccessDialog({ opened, onClose, project, onUpdated }: Pro
   const userId = useAppSelector((s) => s.user.info?.id ?? null);
   const organizationQuery = useGetOrganizationQuery(organizationId ?? skipToken);
   const [update, { isLoading: saving }] = useUpdateProjectMutation();
-  const [initial, setInitial] = useState<string[]>([]);
+  // The project's members are read again at every opening: the selection starts from them and
+  // nothing can be sent before they are in, so a save never drops members it did not know of.
+  const projectQuery = useGetProjectQuery(opened ? project.id : skipToken, { refetchOnMountOrArgChange: true });
+  const [initial, setInitial] = useState<string[] | null>(null);
   const [selection, setSelection] = useState<string[]>([]);
   const [search, setSearch] = useState("");
 
+  const loadedMembers = projectQuery.currentData?.project.id === project.id && !projectQuery.isFetching ? projectQuery.currentData.project.members : undefined;
   useEffect(() => {
-    if (!opened) return;
-    const members = (project.members ?? []).map((m) => m.user_id);
-    setInitial(members);
-    setSelection(members);
+    if (!opened) {
+      setInitial(null);
+      return;
+    }
+    if (initial !== null || !loadedMembers) return;
+    const ids = loadedMembers.map((m) => m.user_id);
+    setInitial(ids);
+    setSelection(ids);
     setSearch("");
-    // Taken from the project each time the dialog opens.
-  }, [opened]);
+  }, [opened, loadedMembers, initial]);
 
   const members = useMemo(() => organizationQuery.data?.organization.members ?? [], [organizationQuery.data]);
   const shown = members.filter((m) => memberMatches(m, search));
-  const loading = organizationQuery.isLoading;
-  const changed = !sameSet(selection, initial);
+  const loading = organizationQuery.isLoading || initial === null;
+  const loadFailed = initial === null && projectQuery.isError;
+  const changed = initial !== null && !sameSet(selection, initial);
 
   const save = async () => {
+    if (initial === null) return;
     try {
       await update({ id: project.id, user_ids: selection }).unwrap();
     } catch (error) {
@@ -95,6 +104,11 @@ export function ProjectAccessDialog({ opened, onClose, project, onUpdated }: Pro
           <Text size="xs" c="dimmed" mt="xs">
             Admins have access to all projects.
           </Text>
+          {loadFailed && (
+            <Text size="sm" c="red" mt="xs" role="alert">
+              Could not load who has access. Close and try again.
+            </Text>
+          )}
         </Box>
         <Group justify="flex-end">
           <Button variant="default" onClick={cancel} disabled={saving}>

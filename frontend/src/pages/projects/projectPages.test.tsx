@@ -112,6 +112,18 @@ describe("ProjectDetailPage", { timeout: 60_000 }, () => {
     expect(sent("POST", "/api/v1/transcriptions/r1/move")).toEqual([{ project_id: "p-personal" }]);
   });
 
+  it("removing a transcription from the project asks for the projects again, so their counts follow", async () => {
+    renderAt("/projects/p1", { records: many(1), projects: [personal, research], tags: [] });
+    await waitFor(() => expect(screen.getAllByTestId("transcription-row")).toHaveLength(1));
+    const asked = () => shell.requests.filter((r) => r.method === "GET" && new URL(r.url).pathname === "/api/v1/projects/").length;
+    await waitFor(() => expect(asked()).toBeGreaterThan(0));
+    const before = asked();
+    fireEvent.click(within(screen.getByTestId("transcription-row")).getByLabelText("Actions"));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Remove from project" }));
+    await waitFor(() => expect(sent("POST", "/api/v1/transcriptions/r1/move")).toHaveLength(1));
+    await waitFor(() => expect(asked()).toBeGreaterThan(before));
+  });
+
   it("refuses a name of only blanks in the settings dialog", async () => {
     renderAt("/projects/p1", { records: [], projects: [personal, research], tags: [] });
     await screen.findByText("No transcriptions yet");
@@ -122,6 +134,34 @@ describe("ProjectDetailPage", { timeout: 60_000 }, () => {
     expect(await screen.findByText("Project name is required")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Save" }).hasAttribute("disabled")).toBe(true);
     expect(sent("PUT", "/api/v1/projects/p1")).toEqual([]);
+  });
+
+  it("Manage access opened before the project's members are in waits for them, and a save keeps the members not touched", async () => {
+    const member = (id: string) => ({ user_id: id, user_email: `${id}@example.com`, user_first_name: null, user_last_name: null, is_admin: false });
+    const shared = project("p1", { name: "Research", members: [{ user_id: "u1" }, { user_id: "u2" }, { user_id: "u3" }] });
+    renderAt("/projects/p1", { records: [], projects: [personal, shared], tags: [], organization: { is_personal: false, members: ["u1", "u2", "u3", "u4"].map(member) } });
+    // The project's own answer (with its members) is held until the dialog is open.
+    const served = shell.http!;
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    shell.http = async (request) => {
+      if (request.method === "GET" && new URL(request.url).pathname === "/api/v1/projects/p1") await held;
+      return served(request);
+    };
+    await screen.findByText("No transcriptions yet");
+    fireEvent.click(screen.getAllByLabelText("Actions")[0]);
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Manage access" }));
+    const box = (id: string) => screen.getByRole("checkbox", { name: new RegExp(`${id}@example.com`) }) as HTMLInputElement;
+    await waitFor(() => expect(box("u4").disabled).toBe(true));
+    expect(screen.getByRole("button", { name: "Save" }).hasAttribute("disabled")).toBe(true);
+
+    release();
+    await waitFor(() => expect([box("u1"), box("u2"), box("u3"), box("u4")].map((b) => b.checked)).toEqual([true, true, true, false]));
+    expect(box("u4").disabled).toBe(false);
+    fireEvent.click(box("u4"));
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(await screen.findByText('Access for "Research" has been updated.')).toBeTruthy();
+    expect(sent("PUT", "/api/v1/projects/p1")).toEqual([{ user_ids: ["u1", "u2", "u3", "u4"] }]);
   });
 
   it("shows Project not found for an unknown project, and the list still works", async () => {

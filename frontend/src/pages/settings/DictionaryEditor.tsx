@@ -35,7 +35,11 @@ export function DictionaryEditor({ dictionary }: { dictionary: Dictionary }) {
     if (!(await save({ context: { ...context, terms: context.terms.filter((t) => t !== term) } }))) notifyError("Could not save the terms. Please try again.");
   };
 
-  const q = query.trim().toLowerCase();
+  // The search shows only with more than ten terms; when it hides (a removal, a clear) its query
+  // no longer applies, so no chip stays hidden behind a field the user cannot see.
+  const searchShown = context.terms.length > SEARCH_FROM;
+  if (!searchShown && query) setQuery("");
+  const q = searchShown ? query.trim().toLowerCase() : "";
   const shownTerms = q ? context.terms.filter((t) => t.toLowerCase().includes(q)) : context.terms;
   const productShown = !q || DEFAULT_CONTEXT_TERM.toLowerCase().includes(q);
 
@@ -79,7 +83,7 @@ export function DictionaryEditor({ dictionary }: { dictionary: Dictionary }) {
             Add
           </Button>
         </Group>
-        {context.terms.length > SEARCH_FROM && <SearchField value={query} onChange={setQuery} placeholder="Search terms" />}
+        {searchShown && <SearchField value={query} onChange={setQuery} placeholder="Search terms" />}
         <Group gap={6} mt={4}>
           {productShown && <TermChip term={DEFAULT_CONTEXT_TERM} />}
           {shownTerms.map((t) => (

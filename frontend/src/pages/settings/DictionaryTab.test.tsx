@@ -8,6 +8,7 @@ import { membership, renderWithApp, userInfo } from "../../test/renderWithApp";
 import { DictionaryDangerZone } from "./DictionaryDangerZone";
 import { DictionaryEditor } from "./DictionaryEditor";
 import { TagsManager } from "./TagsManager";
+import { setSelectedOrganizationId } from "../../state/userStore";
 import { useDictionary } from "./useDictionary";
 
 let bridge: FakeBridge;
@@ -88,6 +89,45 @@ describe("dictionary", () => {
     fireEvent.change(field, { target: { value: "Cardiology ward" } });
     view.unmount();
     await waitFor(() => expect(stored()).toEqual({ terms: ["Kept"], general: [], text: "Cardiology ward" }));
+  });
+
+  it.each([
+    ["a switch to another organization", "o2"],
+    ["signing out", null],
+  ])("a text edit still pending at %s is written to the organization it was typed for, with its terms", async (_, next) => {
+    const sent = setup({ context: { terms: ["Kept"], general: [{ key: "ward", value: "3B" }], text: "" } });
+    native.files.set("o2-settings.json", new Map<string, unknown>([["context", { terms: ["Other"], general: [], text: "Theirs" }]]));
+    const view = renderWithApp(<DictionaryProbe />, { state: { user: { ...userState(), info: userInfo([membership("o1"), membership("o2")]) } } });
+    const field = (await screen.findByLabelText("Context")) as HTMLTextAreaElement;
+    await waitFor(() => expect(field.disabled).toBe(false));
+    fireEvent.change(field, { target: { value: "Cardiology ward" } });
+    act(() => void view.store.dispatch(setSelectedOrganizationId(next)));
+    await waitFor(() => expect(stored()).toEqual({ terms: ["Kept"], general: [{ key: "ward", value: "3B" }], text: "Cardiology ward" }));
+    expect(native.files.get("o2-settings.json")!.get("context")).toEqual({ terms: ["Other"], general: [], text: "Theirs" });
+    await waitFor(() => expect(sent.some((r) => r.url.endsWith("/api/v1/user/settings/desktop"))).toBe(true));
+    const pushed = sent.filter((r) => r.url.endsWith("/api/v1/user/settings/desktop")).map((r) => JSON.parse(JSON.parse(r.body!).desktop_app_settings).context);
+    expect(pushed.at(-1)).toEqual({ terms: ["Kept"], general: [{ key: "ward", value: "3B" }], text: "Cardiology ward" });
+  });
+
+  it("a search left applied when its field hides at ten terms hides no term, and a new term shows", async () => {
+    const terms = ["Zebra", ...Array.from({ length: 10 }, (_, i) => `Term${i}`)];
+    setup({ context: { terms, general: [], text: "" } });
+    renderWithApp(<DictionaryProbe />, { state: { user: userState() } });
+    const search = await screen.findByPlaceholderText("Search terms");
+    fireEvent.change(search, { target: { value: "zeb" } });
+    await waitFor(() => expect(screen.getAllByTestId("term-chip")).toHaveLength(1));
+    fireEvent.click(screen.getByRole("button", { name: "Remove Zebra" }));
+    await waitFor(() => expect(screen.queryByPlaceholderText("Search terms")).toBeNull());
+    expect(screen.queryByText(/No terms match/)).toBeNull();
+    // The product's own term and the ten stored ones.
+    expect(screen.getAllByTestId("term-chip")).toHaveLength(11);
+    const input = screen.getByLabelText("New terms");
+    fireEvent.change(input, { target: { value: "Yak" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(await screen.findByText("Yak")).toBeTruthy();
+    // Back above ten, the search field is empty and filters nothing.
+    expect((screen.getByPlaceholderText("Search terms") as HTMLInputElement).value).toBe("");
+    expect(screen.getAllByTestId("term-chip")).toHaveLength(12);
   });
 
   it("adding terms stops at the limit with the notice; clearing says so only after the save worked", async () => {

@@ -17,7 +17,7 @@ export function SettingsSection({ title, description, action, danger, children }
     <Paper withBorder radius="md" p="lg" style={danger ? { borderColor: palette.error[500] } : undefined} aria-label={title} component="section">
       <Stack gap="md">
         <Group justify="space-between" align="flex-start" wrap="nowrap">
-          <Box>
+          <Box style={{ minWidth: 0 }}>
             <Text fw={700} c={color}>
               {title}
             </Text>
@@ -25,7 +25,8 @@ export function SettingsSection({ title, description, action, danger, children }
               {description}
             </Text>
           </Box>
-          {action}
+          {/* The action keeps its whole label; the description wraps beside it. */}
+          {action && <Box style={{ flexShrink: 0 }}>{action}</Box>}
         </Group>
         {children}
       </Stack>

@@ -86,7 +86,7 @@ export function TextStyleDialog({ opened, style, onClose }: Props) {
             <Text size="sm">
               <b>Custom styles are stored on this device</b> and are not available on other devices.
             </Text>
-            <Button type="submit" loading={busy}>
+            <Button type="submit" loading={busy} style={{ flexShrink: 0 }}>
               {style ? "Save" : "Create"}
             </Button>
           </Group>

@@ -13,12 +13,14 @@ import { AnalyticsEvent } from "../../services/telemetry/analytics";
 export const TEXT_SAVE_DELAY_MS = 500;
 
 export function useDictionary() {
-  const { settings, isLoaded, organizationId, save } = useDesktopSettings();
+  const { settings, isLoaded, organizationId, save, saveFrom } = useDesktopSettings();
   const { capture } = useAnalytics();
   const context = settings.context;
   const [text, setText] = useState("");
   const latestContext = useRef<SttContext>(context);
   latestContext.current = context;
+  const shownOrganization = useRef(organizationId);
+  shownOrganization.current = organizationId;
   const pending = useRef<{ timer: ReturnType<typeof setTimeout>; run: () => void } | null>(null);
 
   const flush = useCallback(() => {
@@ -41,12 +43,15 @@ export function useDictionary() {
     const fitted = fitTextEdit(latestContext.current, text, next);
     setText(fitted);
     if (pending.current) clearTimeout(pending.current.timer);
+    // saveFrom is bound to the organization shown now, the one this text is typed for; it adds
+    // the text to that organization's terms and entries as they are when the write runs.
+    const typedFor = organizationId;
     const run = () => {
-      void save({ context: { ...latestContext.current, text: fitted } }).then((saved) => {
+      void saveFrom((current) => ({ context: { ...current.context, text: fitted } })).then((saved) => {
         if (saved) capture(AnalyticsEvent.DICTIONARY_CONTEXT_CHANGE);
         else {
           notifyError("Could not save the dictionary. Please try again.");
-          setText(latestContext.current.text ?? "");
+          if (shownOrganization.current === typedFor) setText(latestContext.current.text ?? "");
         }
       });
     };

@@ -50,6 +50,7 @@ describe("DownloadTranscriptDialog", () => {
     expect(JSON.parse(request.body ?? "")).toEqual({ format: "txt", speaker_labels: false, timestamps: false, language_labels: false, filename: "a-b-c-x-" });
     expect(shell.bridge.callsOf("plugin:dialog|save")).toEqual([{ title: null, defaultPath: "a-b-c-x-.txt", filters: [{ name: "Text", extensions: ["txt"] }] }]);
     expect(shell.bridge.callsOf("write_file")).toEqual([{ path: "/home/ana/out.txt", contents: [70, 73, 76, 69] }]);
+    expect(await screen.findByText('Transcript saved as "out.txt".')).toBeTruthy();
   });
 
   it.each([

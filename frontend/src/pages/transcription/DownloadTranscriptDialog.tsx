@@ -4,7 +4,8 @@ import { Box, Button, Group, Modal, SegmentedControl, Stack, Text } from "@manti
 import { IconCheck, IconClock, IconFileTypeDocx, IconFileTypePdf, IconFileTypeTxt, IconLanguage, IconUser } from "@tabler/icons-react";
 import { useMemo, useState, type ReactNode } from "react";
 import { useAppDispatch, useAppSelector } from "../../app/hooks";
-import { notifyError } from "../../components/notifications";
+import { notifyError, notifySuccess } from "../../components/notifications";
+import { fileNameOf } from "../../utils/fileNames";
 import { useAnalytics } from "../../hooks/useAnalytics";
 import type { SttToken } from "../../services/api/types";
 import { logout } from "../../services/auth/logout";
@@ -94,8 +95,9 @@ export function DownloadTranscriptDialog({ opened, onClose, transcriptionId, tra
         await logout({ dispatch });
         return;
       }
-      if (outcome === "saved") {
+      if (typeof outcome === "object") {
         void reportUserActive({ activationSource: "history", mode: "saved", saved: true, action: `download_${format}` });
+        notifySuccess(`Transcript saved as "${fileNameOf(outcome.savedTo)}".`);
         onClose();
       }
     } catch (error) {

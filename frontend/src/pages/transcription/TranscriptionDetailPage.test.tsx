@@ -145,6 +145,12 @@ describe("transcription detail page", () => {
     fireEvent.click(await screen.findByText("Download audio"));
     expect(await screen.findByText("Couldn't save the audio file.")).toBeTruthy();
     expect(shell.bridge.callsOf("plugin:dialog|save")).toEqual([{ title: null, defaultPath: "Weekly- sync-.wav", filters: [{ name: "Audio", extensions: ["wav"] }] }]);
+
+    // Once the copy works, the notice names the file saved.
+    shell.bridge.answer("copy_recording", null);
+    fireEvent.click(screen.getByLabelText("Actions"));
+    fireEvent.click(await screen.findByText("Download audio"));
+    expect(await screen.findByText('Audio file saved as "out.wav".')).toBeTruthy();
   });
 });
 

@@ -13,6 +13,7 @@ import { AudioPlayer } from "../../components/audioPlayer/AudioPlayer";
 import { AudioPlayerProvider } from "../../components/audioPlayer/AudioPlayerProvider";
 import { BackLinkLayout } from "../../components/BackLinkLayout";
 import { notifyError, notifySuccess } from "../../components/notifications";
+import { fileNameOf } from "../../utils/fileNames";
 import { ProjectBadge } from "../../components/projects/ProjectBadge";
 import { StoredTranscriptView } from "../../components/transcript/StoredTranscriptView";
 import { StoredTranslationView } from "../../components/transcript/StoredTranslationView";
@@ -223,9 +224,10 @@ function DetailContent({ mode }: { mode: DetailMode }) {
   const saveAudio = async () => {
     if (!record) return;
     try {
-      if ((await downloadRecording(record.id, record.name)) !== "saved") return;
+      const outcome = await downloadRecording(record.id, record.name);
+      if (typeof outcome === "string") return;
       void reportUserActive({ activationSource: "history", mode: "saved", saved: true, durationMs: record.recording_duration_ms, action: "download_audio" });
-      notifySuccess("Audio file saved.");
+      notifySuccess(`Audio file saved as "${fileNameOf(outcome.savedTo)}".`);
     } catch (error) {
       console.error("[Transcription] Saving the audio failed:", error);
       notifyError("Couldn't save the audio file.");

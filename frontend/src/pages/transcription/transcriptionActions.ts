@@ -6,7 +6,7 @@ import type { SttConfig } from "../../services/stt/types";
 import { sanitizeFileName } from "../../services/transcriptions/exportTranscript";
 import { triggerAsyncTranscription, uploadToBucket } from "../../services/recording/upload";
 
-export type AudioDownload = "saved" | "cancelled" | "missing";
+export type AudioDownload = { savedTo: string } | "cancelled" | "missing";
 
 /** Copies the kept recording to a path the user picks; rejects when the copy fails. */
 export async function downloadRecording(id: string, name: string | null | undefined): Promise<AudioDownload> {
@@ -17,7 +17,7 @@ export async function downloadRecording(id: string, name: string | null | undefi
   const destPath = await save({ defaultPath: `${sanitizeFileName(name || id)}.${extension}`, filters: [{ name: "Audio", extensions: [extension] }] });
   if (!destPath) return "cancelled";
   await invokeCommand(IpcCommand.COPY_RECORDING, { id, destPath });
-  return "saved";
+  return { savedTo: destPath };
 }
 
 /** Uploads the kept recording again and starts a new transcription with the parameters. */

@@ -1,6 +1,6 @@
 // Endpoints in the data region of the selected organization: speech keys, usage, transcriptions
 // and the language-model calls.
-import { regionalApi as baseRegionalApi } from "../../state/api";
+import { globalApi, regionalApi as baseRegionalApi } from "../../state/api";
 import type { QueryValue } from "./queryString";
 import type { SttConfigRecord, SttToken, TemporarySttKey, TranscriptionRecord, TranscriptionType } from "./types";
 
@@ -72,6 +72,17 @@ const path = (id: string, suffix = "") => `/api/v1/transcriptions/${encodeURICom
 // Lists are refetched only after a change succeeded.
 const invalidatesOnSuccess = (_result: unknown, error: unknown) => (error ? [] : (["Transcriptions"] as const));
 
+// A record added, deleted or moved changes the counts of the projects (on the global origin, a
+// cache of its own): their list is asked again once the change succeeded.
+async function refetchProjectsOnSuccess(_args: unknown, { dispatch, queryFulfilled }: { dispatch: (action: unknown) => unknown; queryFulfilled: Promise<unknown> }) {
+  try {
+    await queryFulfilled;
+  } catch {
+    return;
+  }
+  dispatch(globalApi.util.invalidateTags(["Projects"]));
+}
+
 export const regionalApi = baseRegionalApi.injectEndpoints({
   endpoints: (build) => ({
     getTemporarySttApiKey: build.query<TemporarySttKey, { organization_id: string }>({
@@ -85,6 +96,7 @@ export const regionalApi = baseRegionalApi.injectEndpoints({
     saveTranscription: build.mutation<{ transcription: TranscriptionRecord }, SaveTranscriptionArgs>({
       query: ({ project_id, ...rest }) => ({ url: "/api/v1/transcriptions/", method: "POST", body: project_id ? { ...rest, project_id } : rest }),
       invalidatesTags: invalidatesOnSuccess,
+      onQueryStarted: refetchProjectsOnSuccess,
     }),
     listTranscriptions: build.query<{ transcriptions: TranscriptionRecord[]; count: number }, ListTranscriptionsArgs>({
       query: (params) => ({ url: "/api/v1/transcriptions/", params: params as Record<string, QueryValue> }),
@@ -98,6 +110,7 @@ export const regionalApi = baseRegionalApi.injectEndpoints({
     deleteTranscription: build.mutation<unknown, string>({
       query: (id) => ({ url: path(id), method: "DELETE" }),
       invalidatesTags: invalidatesOnSuccess,
+      onQueryStarted: refetchProjectsOnSuccess,
     }),
     renameTranscription: build.mutation<unknown, { id: string; name: string }>({
       query: ({ id, name }) => ({ url: path(id, "/rename"), method: "POST", body: { name } }),
@@ -120,6 +133,7 @@ export const regionalApi = baseRegionalApi.injectEndpoints({
     moveTranscription: build.mutation<unknown, { id: string; project_id: string }>({
       query: ({ id, project_id }) => ({ url: path(id, "/move"), method: "POST", body: { project_id } }),
       invalidatesTags: invalidatesOnSuccess,
+      onQueryStarted: refetchProjectsOnSuccess,
     }),
     smartFormat: build.mutation<{ formatted_text: string }, SmartFormatArgs>({
       query: (body) => ({ url: "/api/v1/llm/smart-format", method: "POST", body }),

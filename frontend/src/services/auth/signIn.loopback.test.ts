@@ -39,6 +39,8 @@ async function playBrowser(): Promise<string> {
 it("signs in, survives a restart, refreshes an expired token and signs out", async () => {
   const fake = backend.current!;
   const store = makeStore();
+  let loginItem = false;
+  shell.bridge.answer("plugin:autostart|enable", () => ((loginItem = true), null));
   await startOAuthLogin();
   const redirect = await playBrowser();
   expect(redirect).toMatch(/^quorel:\/\/auth-redirect\?code=.+&state=[0-9a-f]{32}$/);
@@ -49,6 +51,9 @@ it("signs in, survives a restart, refreshes an expired token and signs out", asy
   expect(store.getState().user.selectedOrganizationId).toBe("org-personal");
   expect(store.getState().region).toEqual({ regionName: "main", regionBaseUrl: origins.regional });
   expect(shell.emitted("organization_changed")).toHaveLength(1);
+  // The first organization's settings exist now: start at login is on, and recorded as such.
+  expect(loginItem).toBe(true);
+  expect(shell.file("org-personal-settings.json").data.get("autostart")).toBe(true);
   const info = fake.requests.find((r) => r.path === "/api/v1/user/info")!;
   expect(info).toMatchObject({ status: 200, user: "u1", headers: { "x-os": "linux", "x-app-version": expect.any(String) } });
 

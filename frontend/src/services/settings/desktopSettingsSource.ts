@@ -103,6 +103,27 @@ export class DesktopSettingsSource {
   }
 
   /**
+   * Writes values built from this organization's current ones: the shown values when they are
+   * read, otherwise (nobody shows this organization any more, or it is still loading) the file's
+   * own. A save typed for an organization that was switched away from keeps that organization's
+   * other values instead of the defaults shown while loading.
+   */
+  async saveFrom(build: (current: DesktopAppSettings) => Partial<DesktopAppSettings>, push = true): Promise<boolean> {
+    let current = this.#snapshot.settings;
+    if (this.#snapshot.status !== "ready") {
+      try {
+        const store = this.#store ?? (await getOrganizationStoreOf(this.organizationId));
+        if (!store) throw new Error("no settings file for this organization");
+        current = await readDesktopAppSettings(store);
+      } catch (error) {
+        appLogger.error("Failed to read settings before saving", error);
+        return false;
+      }
+    }
+    return this.save(build(current), push);
+  }
+
+  /**
    * Shows the new values at once and writes them to this organization's file. On failure the
    * shown values return to what the file holds and the answer is false (logged, not notified:
    * the caller says what failed).

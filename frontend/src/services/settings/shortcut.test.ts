@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { FakeShell } from "../../test/fakeShell";
-import { getShortcutKeyLabel, isModifierKey, loadShortcut, normalizeShortcut } from "./shortcut";
+import { getShortcutKeyLabel, isModifierKey, loadShortcut, normalizeShortcut, shownShortcutNames } from "./shortcut";
 
 let shell: FakeShell;
 beforeEach(() => {
@@ -54,4 +54,12 @@ it.each<[string, string | undefined, string]>([
   ["KeyD", "linux", "KeyD"],
 ])("shows %j on %s as %j", (name, platform, label) => {
   expect(getShortcutKeyLabel(name, platform)).toBe(label);
+});
+
+it.each<[string, { modifiers: string[]; key: string }, string[]]>([
+  ["a hot key shows its modifiers without sides", { modifiers: ["AltLeft", "ControlLeft"], key: "k" }, ["Alt", "Control", "k"]],
+  ["modifiers only keep their sides", { modifiers: ["ShiftLeft"], key: "MetaLeft" }, ["ShiftLeft", "MetaLeft"]],
+  ["the fn key keeps them too", { modifiers: ["ControlRight"], key: "fn" }, ["ControlRight", "fn"]],
+])("shown names: %s", (_, shortcut, expected) => {
+  expect(shownShortcutNames(shortcut)).toEqual(expected);
 });

@@ -54,6 +54,18 @@ export async function loadShortcut(): Promise<Shortcut> {
   return normalized;
 }
 
+/**
+ * The key names that say what the native side watches for a shortcut, in order. A shortcut of
+ * modifiers only, or with the fn key, is watched key by key and keeps its sides; any other is
+ * registered as a global hot key, which does not tell left from right, so its modifiers show
+ * without a side.
+ */
+export function shownShortcutNames(shortcut: Shortcut): string[] {
+  const hotKey = shortcut.key !== "" && shortcut.key.toLowerCase() !== "fn" && !isModifierKey(shortcut.key);
+  const modifiers = hotKey ? shortcut.modifiers.map((m) => m.replace(/(Left|Right)$/, "")) : shortcut.modifiers;
+  return [...modifiers, ...(shortcut.key ? [shortcut.key] : [])];
+}
+
 const LABELS: Record<string, string> = {
   Control: "Ctrl",
   ControlLeft: "Ctrl Left",

@@ -1,6 +1,6 @@
 // Downloading a transcript: ask the back end for the file, ask the user where to keep it, write
-// it. Outcome "saved", "cancelled" (the save dialog was closed), "signed-out" (no session: the
-// request is never sent without a token) or a thrown error.
+// it. Outcome {savedTo: the file's path}, "cancelled" (the save dialog was closed), "signed-out"
+// (no session: the request is never sent without a token) or a thrown error.
 import { save } from "../../platform/dialog";
 import { fetch as nativeFetch } from "../../platform/http";
 import { invokeCommand, IpcCommand } from "../../platform/ipc";
@@ -9,7 +9,7 @@ import { getPlatformName } from "../../utils/platformName";
 import { getValidAccessToken } from "../auth/tokens";
 import { EXPORT_FILTERS, requestTranscriptExport, sanitizeFileName, type ExportFormat, type ExportRequestBody } from "./exportTranscript";
 
-export type DownloadOutcome = "saved" | "cancelled" | "signed-out";
+export type DownloadOutcome = { savedTo: string } | "cancelled" | "signed-out";
 
 export async function downloadTranscript({
   baseUrl,
@@ -35,5 +35,5 @@ export async function downloadTranscript({
   const path = await save({ defaultPath: `${sanitizeFileName(body.filename)}.${format}`, filters: [EXPORT_FILTERS[format]] });
   if (!path) return "cancelled";
   await invokeCommand(IpcCommand.WRITE_FILE, { path, contents: Array.from(bytes) });
-  return "saved";
+  return { savedTo: path };
 }

@@ -6,6 +6,7 @@ import type { AnalysisResult } from "../../../state/transcriptionAnalysisStore";
 import { FakeShell } from "../../../test/fakeShell";
 import { REGION } from "../../../test/fakeTranscriptions";
 import { membership, renderWithApp, userInfo } from "../../../test/renderWithApp";
+import { formatDateTimeLabel } from "../../../utils/formatDateTimeLabel";
 import { outputLanguageOptions } from "./analysisTypes";
 import { TranscriptAnalysisPanel } from "./TranscriptAnalysisPanel";
 
@@ -87,6 +88,8 @@ describe("TranscriptAnalysisPanel", () => {
     renderPanel({ analysis: stored("s", "Stored text"), viewer: true });
     expect(screen.getByText("Stored text")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Copy" })).toBeTruthy();
+    // The same date and time label as the record's header, not a second time format.
+    expect(screen.getByText(`Generated on ${formatDateTimeLabel("2026-03-05T10:00:00Z")}`)).toBeTruthy();
     for (const name of ["Regenerate", "Generate"]) expect(screen.queryByRole("button", { name })).toBeNull();
     expect(screen.queryByLabelText("Output language")).toBeNull();
   });

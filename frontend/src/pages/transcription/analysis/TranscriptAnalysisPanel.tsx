@@ -2,13 +2,13 @@
 // regenerate it.
 import { Box, Button, Group, Loader, Paper, Select, Stack, Text, Textarea } from "@mantine/core";
 import { IconAlertTriangle, IconCopy, IconSparkles } from "@tabler/icons-react";
-import dayjs from "dayjs";
 import { useEffect, useMemo, useState } from "react";
 import { useStore } from "react-redux";
 import { useAppDispatch, useAppSelector } from "../../../app/hooks";
 import { ActionPopover } from "../../../components/ActionPopover";
 import { notifyError } from "../../../components/notifications";
 import { recordTimeMillis } from "../../../components/transcriptions/transcriptionListing";
+import { formatDateTimeLabel } from "../../../utils/formatDateTimeLabel";
 import { useDesktopSettings } from "../../../hooks/useDesktopSettings";
 import { useOrganizationRole } from "../../../hooks/useOrganizationRole";
 import { writeText } from "../../../platform/clipboard";
@@ -34,9 +34,10 @@ interface Props {
   recordingOriginalLanguage?: string | null;
 }
 
+// The same date and time label as the record's own (zone-less back-end times are UTC).
 function generatedOn(createdAt: string): string {
   const ms = recordTimeMillis(createdAt);
-  return ms === null ? "" : dayjs(ms).format("MMM D, YYYY [at] h:mm A");
+  return ms === null ? "" : formatDateTimeLabel(ms);
 }
 
 export function TranscriptAnalysisPanel({ analysis, actionType, transcriptionId, onAnalysisComplete, abortSignal, recordingTargetLanguage, recordingOriginalLanguage }: Props) {
