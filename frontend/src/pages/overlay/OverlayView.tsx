@@ -12,7 +12,7 @@ import { pcm16Samples } from "../../components/frequencyBars/frequencyBands";
 import { useOrganizationRole } from "../../hooks/useOrganizationRole";
 import { usePermissions } from "../../hooks/usePermissions";
 import { useTextStyles } from "../../hooks/useTextStyles";
-import { listen } from "../../platform/bridge";
+import { listen, listenBytes } from "../../platform/bridge";
 import { IpcEvent } from "../../platform/ipc";
 import { DictationController } from "../../services/dictation/DictationController";
 import { followOrganization } from "../../services/dictation/organizationSync";
@@ -44,18 +44,22 @@ function startPageController(): void {
 }
 
 function hasSound(payload: unknown): boolean {
-  if (!Array.isArray(payload) || payload.length < 2) return false;
-  return pcm16Samples(payload as number[]).some((s) => s !== 0);
+  if (!(payload instanceof Uint8Array) && !Array.isArray(payload)) return false;
+  if (payload.length < 2) return false;
+  return pcm16Samples(payload).some((s) => s !== 0);
 }
 
-/** Keeps a listener for as long as the view lives. */
-function useWindowEvent<T>(event: string, handler: (payload: T) => void): void {
+/**
+ * Keeps a listener for as long as the view lives. `bytes`: the event carries bytes (audio
+ * chunks), handed over as the bridge decoded them instead of as an array of numbers.
+ */
+function useWindowEvent<T>(event: string, handler: (payload: T) => void, { bytes = false }: { bytes?: boolean } = {}): void {
   const latest = useRef(handler);
   latest.current = handler;
   useEffect(() => {
     let unlisten: (() => void) | undefined;
     let live = true;
-    listen<T>(event, ({ payload }) => latest.current(payload)).then(
+    (bytes ? listenBytes : listen)(event, ({ payload }) => latest.current(payload as T)).then(
       (fn) => (live ? (unlisten = fn) : fn()),
       () => {},
     );
@@ -63,7 +67,7 @@ function useWindowEvent<T>(event: string, handler: (payload: T) => void): void {
       live = false;
       unlisten?.();
     };
-  }, [event]);
+  }, [event, bytes]);
 }
 
 function Bubble({ border, onShown, children }: { border: string; onShown: () => void; children: ReactNode }) {
@@ -196,11 +200,15 @@ export default function OverlayView() {
     clearTimeout(audioTimer.current);
     setTokens(noLiveTokens());
   });
-  useWindowEvent<unknown>(IpcEvent.STREAM_DICTATION_AUDIO, (payload) => {
-    if (!hasSound(payload)) return;
-    clearTimeout(audioTimer.current);
-    setNoAudio(false);
-  });
+  useWindowEvent<unknown>(
+    IpcEvent.STREAM_DICTATION_AUDIO,
+    (payload) => {
+      if (!hasSound(payload)) return;
+      clearTimeout(audioTimer.current);
+      setNoAudio(false);
+    },
+    { bytes: true },
+  );
 
   const translating = targetLanguage !== null;
   const text = liveText(tokens, translating);
