@@ -12,7 +12,8 @@
 //   damage MS                    every repaint (one line per damage report)
 //   quiet LAST_MS REPAINTS       the last repaint before QUIET_MS without one, and how many there were
 //   timeout MS REPAINTS          nothing went quiet within TIMEOUT_MS (exit status 1)
-// Only repaints after the program's first one count: an empty desktop is not a quiet screen.
+// Only repaints from the first window mapped after the spawn on count: an empty desktop (or the
+// desktop's own repaints before the program has a window) is not a quiet screen.
 // Run it on a display nothing else draws on (scripts/with-desktop's private server).
 
 #include <X11/Xlib.h>
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
     // The root window's damage covers every window drawn in it (no compositing manager redirects
     // them on the test desktop). One report per batch: the report is cleared after each.
     Damage damage = XDamageCreate(display, DefaultRootWindow(display), XDamageReportNonEmpty);
+    // Map notifications of the root's children: the program's first window (or its frame).
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 
     double const started = now_ms();
@@ -98,14 +101,21 @@ int main(int argc, char** argv)
 
     double last = -1;
     long repaints = 0;
+    bool mapped = false;
     pollfd fd { ConnectionNumber(display), POLLIN, 0 };
     for (;;) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
+            if (event.type == MapNotify && !mapped) {
+                mapped = true;
+                std::printf("mapped %.1f\n", now_ms() - started);
+            }
             if (event.type != damage_event + XDamageNotify)
                 continue;
             XDamageSubtract(display, damage, None, None);
+            if (!mapped)
+                continue;
             last = now_ms() - started;
             ++repaints;
             std::printf("damage %.1f\n", last);

@@ -10,7 +10,8 @@
 //
 //   node bench/shell/screens.mjs QUOREL BARE_WEBVIEW SCREEN_QUIET [RUNS]
 // SCREENS=sign-in (or home) runs one part; QUOREL_BEFORE=path adds an earlier build of the
-// program as a third column, interleaved with the others; QUIET_MS (1500 unless told). Run it in
+// program as a third column, interleaved with the others; QUIET_MS (2500 unless told: longer than
+// any pause of a start under load, shorter than the sign-in screen's 5 s between slides). Run it in
 // the headless desktop and, for "home", a private network namespace (the stand-ins take the
 // build's fixed loopback ports):
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/shell/screens.mjs build/src/quorel build/bench/shell/bench_bare_webview build/bench/shell/bench_screen_quiet 9
@@ -23,7 +24,7 @@ import { startSignedInProgram } from "../../tests/e2e/lib/program.mjs";
 
 const [quorel, bareWebview, screenQuiet, runsArg] = process.argv.slice(2).map((a, i) => (i < 3 ? resolve(a) : a));
 const RUNS = Number(runsArg ?? 9);
-const QUIET_MS = Number(process.env.QUIET_MS ?? 1500);
+const QUIET_MS = Number(process.env.QUIET_MS ?? 2500);
 const TIMEOUT_MS = 60000;
 const BEFORE = process.env.QUOREL_BEFORE ? resolve(process.env.QUOREL_BEFORE) : null;
 const ONLY = process.env.SCREENS ? new Set(process.env.SCREENS.split(",")) : null;
@@ -61,9 +62,11 @@ function tree(root) {
 // and how many repaints led there. The program and everything it started are ended after.
 async function screenOnce(program, env) {
   const loadBefore = load();
-  const watcher = spawn(screenQuiet, [String(QUIET_MS), String(TIMEOUT_MS), program], { env, stdio: ["ignore", "pipe", "inherit"] });
+  const watcher = spawn(screenQuiet, [String(QUIET_MS), String(TIMEOUT_MS), program], { env, stdio: ["ignore", "pipe", "pipe"] });
   let text = "";
+  let errors = "";
   watcher.stdout.on("data", (d) => (text += d));
+  watcher.stderr.on("data", (d) => (errors = (errors + d).slice(-1000)));
   const status = await new Promise((done) => watcher.on("exit", done));
   const pid = Number(text.match(/^pid (\d+)$/m)?.[1]);
   const end = text.match(/^(quiet|timeout) ([\d.]+) (\d+)$/m);
@@ -76,7 +79,7 @@ async function screenOnce(program, env) {
     }
     for (let i = 0; i < 200 && pids.some((p) => read(`/proc/${p}/stat`) !== ""); i++) await sleep(25);
   }
-  if (status !== 0 || !end || end[1] !== "quiet") throw new Error(`${program}: the screen did not go quiet: ${text.slice(-300)}`);
+  if (status !== 0 || !end || end[1] !== "quiet") throw new Error(`${program}: the screen did not go quiet: ${text.slice(-300)} ${errors}`);
   return { ms: Number(end[2]), repaints: Number(end[3]), load: (loadBefore + load()) / 2 };
 }
 
