@@ -12,7 +12,7 @@ import { pcm16Samples } from "../../components/frequencyBars/frequencyBands";
 import { useOrganizationRole } from "../../hooks/useOrganizationRole";
 import { usePermissions } from "../../hooks/usePermissions";
 import { useTextStyles } from "../../hooks/useTextStyles";
-import { listen, listenBytes } from "../../platform/bridge";
+import { listen } from "../../platform/bridge";
 import { IpcEvent } from "../../platform/ipc";
 import { DictationController } from "../../services/dictation/DictationController";
 import { followOrganization } from "../../services/dictation/organizationSync";
@@ -44,22 +44,18 @@ function startPageController(): void {
 }
 
 function hasSound(payload: unknown): boolean {
-  if (!(payload instanceof Uint8Array) && !Array.isArray(payload)) return false;
-  if (payload.length < 2) return false;
-  return pcm16Samples(payload).some((s) => s !== 0);
+  if (!Array.isArray(payload) || payload.length < 2) return false;
+  return pcm16Samples(payload as number[]).some((s) => s !== 0);
 }
 
-/**
- * Keeps a listener for as long as the view lives. `bytes`: the event carries bytes (audio
- * chunks), handed over as the bridge decoded them instead of as an array of numbers.
- */
-function useWindowEvent<T>(event: string, handler: (payload: T) => void, { bytes = false }: { bytes?: boolean } = {}): void {
+/** Keeps a listener for as long as the view lives. */
+function useWindowEvent<T>(event: string, handler: (payload: T) => void): void {
   const latest = useRef(handler);
   latest.current = handler;
   useEffect(() => {
     let unlisten: (() => void) | undefined;
     let live = true;
-    (bytes ? listenBytes : listen)(event, ({ payload }) => latest.current(payload as T)).then(
+    listen<T>(event, ({ payload }) => latest.current(payload)).then(
       (fn) => (live ? (unlisten = fn) : fn()),
       () => {},
     );
@@ -67,7 +63,7 @@ function useWindowEvent<T>(event: string, handler: (payload: T) => void, { bytes
       live = false;
       unlisten?.();
     };
-  }, [event, bytes]);
+  }, [event]);
 }
 
 function Bubble({ border, onShown, children }: { border: string; onShown: () => void; children: ReactNode }) {
@@ -200,15 +196,11 @@ export default function OverlayView() {
     clearTimeout(audioTimer.current);
     setTokens(noLiveTokens());
   });
-  useWindowEvent<unknown>(
-    IpcEvent.STREAM_DICTATION_AUDIO,
-    (payload) => {
-      if (!hasSound(payload)) return;
-      clearTimeout(audioTimer.current);
-      setNoAudio(false);
-    },
-    { bytes: true },
-  );
+  useWindowEvent<unknown>(IpcEvent.STREAM_DICTATION_AUDIO, (payload) => {
+    if (!hasSound(payload)) return;
+    clearTimeout(audioTimer.current);
+    setNoAudio(false);
+  });
 
   const translating = targetLanguage !== null;
   const text = liveText(tokens, translating);

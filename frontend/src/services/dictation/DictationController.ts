@@ -75,13 +75,10 @@ export interface DictationDependencies {
   reportUserActive(record: { activationSource: "voice_typing"; mode: "voice_typing"; saved: false; durationMs: number; transcriptChars: number }): void;
 }
 
-/** The dictation's audio chunks (16-bit PCM bytes); the controller takes them as bytes or numbers. */
-export const DICTATION_AUDIO_EVENT = "stream_dictation_audio";
-
 const EVENTS = {
   recordingStarted: "recording_started",
   recordingStopped: "recording_stopped",
-  audio: DICTATION_AUDIO_EVENT,
+  audio: "stream_dictation_audio",
   shortcutUpdated: "shortcut_updated",
   deviceChanged: "audio_device_changed",
   status: "sttws_status_updated",
@@ -286,12 +283,12 @@ export class DictationController {
   }
 
   #audio(payload: unknown): void {
-    if (!(payload instanceof Uint8Array) && !Array.isArray(payload)) {
+    if (!Array.isArray(payload)) {
       console.log("[Recorder]: Invalid stream_audio payload");
       return;
     }
     if (this.#stopping) return;
-    this.#deps.speech.sendAudio(payload);
+    this.#deps.speech.sendAudio(payload as number[]);
   }
 
   async #stop(): Promise<void> {

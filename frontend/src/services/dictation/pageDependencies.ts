@@ -1,6 +1,6 @@
 // The dictation controller's links to this page: native events and commands, the settings and
 // user files, the back end, analytics.
-import { listen, listenBytes } from "../../platform/bridge";
+import { listen } from "../../platform/bridge";
 import { emit } from "../../platform/event";
 import { IpcCommand, invokeCommand } from "../../platform/ipc";
 import { appStore } from "../../state/store";
@@ -15,7 +15,7 @@ import { pageSpeechClient } from "../stt/pageDependencies";
 import { AnalyticsEvent, trackEvent } from "../telemetry/analytics";
 import { reportUserActive } from "../telemetry/userActive";
 import { notifyError } from "../../components/notifications";
-import { DICTATION_AUDIO_EVENT, type DictationDependencies } from "./DictationController";
+import type { DictationDependencies } from "./DictationController";
 import type { RestyleDependencies } from "./restyleDictation";
 
 const ANALYTICS = {
@@ -27,9 +27,7 @@ const ANALYTICS = {
 /** What the controller and the restyle share: everything but the speech client. */
 function pageServices(): Omit<DictationDependencies, "speech"> {
   return {
-    // The audio chunks stay the bytes the bridge decoded (the speech client sends them as they
-    // are); an array of numbers per chunk would be built and turned back into bytes.
-    listen: (event, handler) => (event === DICTATION_AUDIO_EVENT ? listenBytes : listen)(event, ({ payload }) => handler(payload)),
+    listen: (event, handler) => listen(event, ({ payload }) => handler(payload)),
     emit,
     selectedOrganizationId: () => getSelectedOrganizationId(),
     loadSettings: loadDesktopAppSettings,
