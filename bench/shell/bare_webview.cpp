@@ -18,8 +18,8 @@
 //   events-bars  as events, and draws 300 level bars from the chunks on a canvas of
 //                BARS_WIDTH × BARS_HEIGHT CSS pixels (default 1280 × 84), as one path, at most 30
 //                frames a second while a bar moves
-// Every mode but startup and idle draws without compositing when there is no GPU, as the
-// program's windows do.
+// Every mode draws without compositing when there is no GPU, as the program's windows do, so that
+// the floor of a figure draws the way the program draws.
 
 #include "probe.h"
 
@@ -302,7 +302,7 @@ int main(int argc, char** argv)
     bool events = what == "events" || what == "events-bars";
     // The program draws without compositing when there is no GPU; the floors of what it draws do
     // the same, so that they show what drawing costs that way.
-    if ((what == "slides" || events) && !has_gpu())
+    if (!has_gpu())
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);

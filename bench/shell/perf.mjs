@@ -51,6 +51,17 @@ function children() {
   return map;
 }
 
+// The processes of a process group (field 5 of /proc/<pid>/stat).
+function group(pgid) {
+  const out = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = read(`/proc/${name}/stat`);
+    if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[2]) === pgid) out.push(Number(name));
+  }
+  return out;
+}
+
 function tree(root) {
   const map = children();
   const out = [];
@@ -177,8 +188,11 @@ function start(program, mode, extraEnv = {}) {
       for (const w of [...waiting]) if (w.test(line)) w.resolve({ line, at: performance.now() });
     }
   });
-  child.stderr.on("data", () => {});
-  const exited = new Promise((resolve) => child.on("exit", resolve));
+  // The end of its standard error and how it ended, for a start that never gets ready.
+  let stderrTail = "";
+  let ended = null;
+  child.stderr.on("data", (data) => (stderrTail = (stderrTail + data).slice(-1500)));
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve((ended = { code, signal }))));
   return {
     child,
     started,
@@ -190,7 +204,10 @@ function start(program, mode, extraEnv = {}) {
       return new Promise((resolve, reject) => {
         const entry = { test, resolve };
         waiting.push(entry);
-        const timer = setTimeout(() => reject(new Error(`${program} (${mode}) printed no matching line within ${timeoutMs} ms`)), timeoutMs);
+        const timer = setTimeout(() => {
+          const state = ended ? `it ended (${ended.signal ?? `status ${ended.code}`})` : "it is still running";
+          reject(new Error(`${program} (${mode}) printed no matching line within ${timeoutMs} ms; ${state}; load ${read("/proc/loadavg").split(" ")[0]}; last output: ${seen.slice(-3).map((s) => s.line).join(" | ")}; end of its errors: ${stderrTail}`));
+        }, timeoutMs);
         entry.resolve = (value) => {
           clearTimeout(timer);
           waiting.splice(waiting.indexOf(entry), 1);
@@ -199,15 +216,23 @@ function start(program, mode, extraEnv = {}) {
       });
     },
     async stop() {
-      const pids = tree(child.pid);
+      // A program that ended by itself (startup mode) left its web, network and crash-reporter
+      // processes to run down on their own, outside its tree: its process group still holds them
+      // (it was started as the leader of a group), and they are ended with it, so that no
+      // process of this run is still going when the next run starts.
+      const pids = [...new Set([...tree(child.pid), ...group(child.pid)])];
+      try {
+        process.kill(-child.pid, "SIGKILL");
+      } catch {}
       for (const pid of pids.reverse()) {
         try {
           process.kill(pid, "SIGKILL");
         } catch {}
       }
       await exited;
-      // The web processes and the crash reporter go with their parent; wait until none is left.
-      for (let i = 0; i < 200 && pids.some((pid) => read(`/proc/${pid}/stat`) !== ""); i++) await sleep(25);
+      const left = () => pids.some((pid) => read(`/proc/${pid}/stat`) !== "") || group(child.pid).length > 0;
+      for (let i = 0; i < 400 && left(); i++) await sleep(25);
+      if (left()) throw new Error(`${program} (${mode}): processes of the run still there 10 s after they were killed`);
     },
   };
 }

@@ -80,23 +80,26 @@ describe("AppRoot", () => {
     expect(fake.listenerCount("deep-link://new-url")).toBe(0);
   });
 
-  it("runs the start sequence in order and shows loading, then sign-in without reading the flags", async () => {
+  it("runs the start sequence in order and shows loading until the session restore ends, then sign-in without reading the flags", async () => {
     scriptShell("settings");
     const order: string[] = [];
     const autostart = deferred<void>();
+    const session = deferred<void>();
     const services: AppServices = {
       checkForUpdates: vi.fn(async (options) => void order.push(`update ${JSON.stringify(options ?? {})}`)),
       initAutostart: vi.fn(() => (order.push("autostart"), autostart.promise)),
-      fetchUserInfo: vi.fn(async () => void order.push("session")),
+      fetchUserInfo: vi.fn(() => (order.push("session"), session.promise)),
       getFromUserStore: vi.fn(),
     };
     renderWithApp(<AppRoot />, { services });
     expect(screen.getByTestId("loading-screen")).toBeTruthy();
-    await waitFor(() => expect(order).toEqual(["update {}", "autostart"]));
-    await act(async () => autostart.resolve());
+    // Start at login never holds up the first screen: the restore starts beside it.
+    await waitFor(() => expect(order).toEqual(["update {}", "autostart", "session"]));
+    expect(screen.getByTestId("loading-screen")).toBeTruthy();
+    await act(async () => session.resolve());
     expect(await screen.findByRole("heading", { name: "Get started with Quorel" })).toBeTruthy();
-    expect(order).toEqual(["update {}", "autostart", "session"]);
     expect(services.getFromUserStore).not.toHaveBeenCalled();
+    await act(async () => autostart.resolve());
 
     act(() => fake.fire("check_for_updates", null));
     expect(console.info).toHaveBeenCalledWith("Manual update check triggered from tray");
@@ -155,7 +158,8 @@ describe("AppRoot", () => {
 
     // The routed application's index page: voice typing, still introducing itself.
     expect(await screen.findByRole("heading", { name: "Type anywhere with your voice" })).toBeTruthy();
-    expect(saved).toEqual([["userB", "isOnboarding", false]]);
+    // A's write (true, a first-time user) never lands; B's file already holds its value.
+    expect(saved).toEqual([]);
     expect(store.getState().user.isOnboarding).toBe(false);
   });
 });

@@ -7,7 +7,7 @@ import { createElement, lazy, Suspense } from "react";
 import { useActiveDeviceLabel } from "../components/devices/DeviceMonitorProvider";
 import { useIsLiveRecording } from "../services/recording/RecordingContext";
 import { useListProjectsQuery } from "../services/api/globalApi";
-import { fetchUserInfo, switchOrganization } from "../services/auth/session";
+import { restoreSession, switchOrganization } from "../services/auth/session";
 import { initAutostart } from "../services/settings/autostart";
 import { getFromUserStore, saveToUserStore } from "../services/settings/stores";
 import { checkForUpdates } from "../services/updates/checkForUpdates";
@@ -34,7 +34,7 @@ export const appServices: AppServices = {
   handleDeepLink: async (url) => (await import("../services/auth/deepLinks")).createDeepLinkHandler(appStore)(url),
   checkForUpdates,
   initAutostart,
-  fetchUserInfo: () => fetchUserInfo(appStore),
+  fetchUserInfo: () => restoreSession(appStore),
   getFromUserStore,
   saveToUserStore,
   startOAuthLogin: async () => (await import("../services/auth/oauthFlow")).startOAuthLogin(),

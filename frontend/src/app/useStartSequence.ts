@@ -38,16 +38,20 @@ export function useStartSequence(label: string | null, services: AppServices): {
     services.checkForUpdates?.().catch((error) => console.error("[Updater] Error checking for app updates:", error));
   }, [full, services]);
 
-  // 3. Start at login, then the session restore; initialised is set whatever happens.
+  // 3. Start at login and the session restore; initialised is set once the restore is over,
+  // whatever happens. Only the restore decides the first screen, so start at login runs beside it
+  // and nothing waits for it.
   useEffect(() => {
     if (!full) return;
     let live = true;
-    (async () => {
+    void (async () => {
       try {
         await services.initAutostart?.();
       } catch (error) {
         console.error("[STARTUP] Start at login failed:", error);
       }
+    })();
+    (async () => {
       try {
         await services.fetchUserInfo?.();
       } catch (error) {

@@ -31,9 +31,11 @@ interface Props {
   color?: string;
   /** Whether audio may arrive now; the bars draw only then. */
   live?: boolean;
+  /** The most frames a second the bars paint (each painted frame is the window drawn again). */
+  maxFps?: number;
 }
 
-export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 16, fullWidth = false, fadeOut = true, height = 40, color = palette.primary[950], live = true }: Props) {
+export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 16, fullWidth = false, fadeOut = true, height = 40, color = palette.primary[950], live = true, maxFps = MAX_FPS }: Props) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [visible, setVisible] = useState(false);
 
@@ -64,7 +66,7 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
       }
     };
 
-    const frames = frameLimiter(MAX_FPS, (elapsed) => {
+    const frames = frameLimiter(maxFps, (elapsed) => {
       const step = Math.min(elapsed, MAX_STEP_MS);
       const ctx = canvasRef.current?.getContext("2d");
       if (ctx && width) {
@@ -115,7 +117,7 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
       setVisible(false);
       unlisten?.();
     };
-  }, [event, bars, fullWidth, height, color, live]);
+  }, [event, bars, fullWidth, height, color, live, maxFps]);
 
   const dimmed = fullWidth ? 0.15 : 0.2;
   const opacity = visible || !fadeOut ? 1 : dimmed;

@@ -27,3 +27,11 @@ it("puts the first page in whole and a later one in two steps, the first rows fi
   rerender({ records: short });
   expect(result.current.shown).toBe(short);
 });
+
+it("with firstInTwoSteps puts the first page in two steps too", async () => {
+  const first = page("a");
+  const { result } = renderHook(({ records }) => useRowSlices(records, { firstInTwoSteps: true }), { initialProps: { records: first } });
+  expect(result.current.shown).toEqual(first.slice(0, FIRST_SLICE_ROWS));
+  await act(async () => vi.runAllTimersAsync());
+  expect(result.current.shown).toBe(first);
+});

@@ -142,7 +142,9 @@ describe("OverlayView", () => {
       await fire("stream_dictation_audio", Array.from({ length: 400 }, () => chunk(i % 2 ? 9000 : -9000)).flat());
       await advance(100);
     }
-    expect(frames.mock.calls.length).toBeGreaterThan(10);
+    // The bars move, at most 15 frames a second (the floor line's frame and 0.5 s of them).
+    expect(frames.mock.calls.length).toBeGreaterThan(4);
+    expect(frames.mock.calls.length).toBeLessThanOrEqual(1 + 8);
 
     await fire("transcription_finished", "");
     await advance(1000);

@@ -30,6 +30,7 @@ import { useDrawnArea } from "./useDrawnArea";
 
 export const SHOW_TEXT_AFTER_MS = 2000;
 export const NO_AUDIO_AFTER_MS = 3000;
+const OVERLAY_BARS_FPS = 15;
 const BORDER_GREY = palette.neutral.grey;
 const WARNING_RED = palette.error[500];
 const EASE = { duration: 0.2, ease: "easeOut" } as const;
@@ -264,7 +265,9 @@ export default function OverlayView() {
               <IconLanguage data-testid="language-icon" size={10} color={palette.primary[500]} />
             </Dot>
           )}
-          <SpectrumBars height={36} live={active} />
+          {/* 16 small level bars: 15 frames a second still move with the voice, at half the
+              window's repaints of 30. */}
+          <SpectrumBars height={36} live={active} maxFps={OVERLAY_BARS_FPS} />
           {status === "processing" && <Loader data-testid="processing" size={16} />}
         </m.div>
 

@@ -3,9 +3,10 @@
 import { Accordion, Badge, Box, Group, Pagination, Paper, Skeleton, Stack, Table, Text } from "@mantine/core";
 import { IconLanguage, IconSparkles, IconTrash, IconWand } from "@tabler/icons-react";
 import { LazyMotion, domAnimation, m } from "motion/react";
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { ActionMenu } from "../../components/ActionMenu";
 import { ActionPopover } from "../../components/ActionPopover";
+import { useRowSlices } from "../../components/transcriptions/useRowSlices";
 import { StyleBadge } from "../../components/StyleBadge";
 import { useTextStyles } from "../../hooks/useTextStyles";
 import { writeText } from "../../platform/clipboard";
@@ -113,13 +114,18 @@ export function DictationHistory({ dictations, isLoading, noOrgError, organizati
   const [page, setPage] = useState(1);
   const [restyleTarget, setRestyleTarget] = useState<LocalDictationRecord | null>(null);
 
-  const sorted = newestFirst(dictations);
+  // Ordered once per answer, not at every render (a page change, the restyle dialog).
+  const sorted = useMemo(() => newestFirst(dictations), [dictations]);
   const pages = pageCount(sorted.length);
   // After deletes the page may no longer exist: show the last one that does.
   useEffect(() => {
     if (!isLoading && page > pages) setPage(pages);
   }, [isLoading, page, pages]);
   const current = Math.min(page, pages);
+  // The rows that fill the window first, the rest of the page once they are drawn: 50 rows at
+  // once would hold the page's thread in one long task.
+  const pageRecords = useMemo(() => pageOf(sorted, current), [sorted, current]);
+  const { shown } = useRowSlices(pageRecords, { firstInTwoSteps: true });
 
   if (isLoading) return <LoadingPlaceholder />;
   if (noOrgError) return <EmptyBox>No organization is selected. You need to select an organization for the dictations to load.</EmptyBox>;
@@ -134,7 +140,7 @@ export function DictationHistory({ dictations, isLoading, noOrgError, organizati
     <LazyMotion features={domAnimation}>
       <m.div initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={{ duration: 0.3 }}>
         <Stack gap="lg">
-          {groupByDay(pageOf(sorted, current)).map((group) => (
+          {groupByDay(shown).map((group) => (
             <Box key={group.date} data-testid="day-group">
               <Text size="xs" fw={700} c="dimmed" mb={4}>
                 {group.label}

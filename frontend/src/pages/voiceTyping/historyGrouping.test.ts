@@ -74,3 +74,23 @@ describe("paging", () => {
     expect(pageOf(sorted.slice(0, 50), 2)).toEqual(pageOf(sorted.slice(0, 50), 1));
   });
 });
+
+describe("newest first", () => {
+  const ts = (n: number) => `2025-03-05 10:00:${String(n).padStart(2, "0")} UTC`;
+  it.each<[string, number[]]>([
+    ["oldest first, as written", [1, 2, 3, 4]],
+    ["newest first already", [4, 3, 2, 1]],
+    ["mixed", [2, 4, 1, 3]],
+    ["ascending with one out of place at the end", [1, 2, 4, 3]],
+    ["equal neighbours", [1, 2, 2, 3]],
+    ["one", [1]],
+    ["none", []],
+  ])("%s", (_name, order) => {
+    const input = order.map((n) => record(ts(n)));
+    const frozen = Object.freeze([...input]);
+    const sorted = newestFirst(frozen);
+    expect(sorted.map((r) => r.timestamp)).toEqual([...order].sort((x, y) => y - x).map(ts));
+    expect(sorted).not.toBe(frozen);
+    expect(frozen).toEqual(input);
+  });
+});

@@ -46,7 +46,25 @@ export function localTime(timestamp: string): Dayjs | null {
   return ms === null ? null : dayjs(ms);
 }
 
-export const newestFirst = (records: ReadonlyArray<LocalDictationRecord>) => [...records].sort((a, b) => (a.timestamp < b.timestamp ? 1 : a.timestamp > b.timestamp ? -1 : 0));
+const byNewest = (a: LocalDictationRecord, b: LocalDictationRecord) => (a.timestamp < b.timestamp ? 1 : a.timestamp > b.timestamp ? -1 : 0);
+
+/**
+ * The records newest first, in a new array. The history usually arrives in one order already
+ * (oldest first, as it was written): that is checked in one pass and only reversed, so a long
+ * history is not sorted on the page's thread; any other order is sorted.
+ */
+export function newestFirst(records: ReadonlyArray<LocalDictationRecord>): LocalDictationRecord[] {
+  let ascending = true;
+  let descending = true;
+  for (let i = 1; i < records.length && (ascending || descending); i++) {
+    const order = byNewest(records[i - 1], records[i]);
+    if (order > 0) descending = false;
+    else if (order < 0) ascending = false;
+  }
+  if (descending) return [...records];
+  if (ascending) return [...records].reverse();
+  return [...records].sort(byNewest);
+}
 
 export const pageCount = (count: number) => Math.max(1, Math.ceil(count / PAGE_SIZE));
 

@@ -4,7 +4,7 @@ import { setAuthStatus } from "../../state/authStore";
 import { FakeShell, json } from "../../test/fakeShell";
 import { membership, userInfo } from "../../test/renderWithApp";
 import { logout } from "./logout";
-import { fetchUserInfo, switchOrganization } from "./session";
+import { fetchUserInfo, restoreSession, switchOrganization } from "./session";
 
 let shell: FakeShell;
 beforeEach(() => {
@@ -94,4 +94,34 @@ it("logout clears the session and the sign-in under way but leaves the settings 
   expect(shell.file("u1-settings.json").data.get("isOnboarding")).toBe(false);
   expect(store.getState().auth.authStatus).toBe("unauthenticated");
   expect(shell.requests).toEqual([]);
+});
+
+describe("the restore at start", () => {
+  it("without stored tokens ends the session's leftovers without asking the back end", async () => {
+    shell.secure.set("selected_organization_id", "a");
+    shell.secure.set("user_id", "u1");
+    shell.http = () => json(200, userInfo([a]));
+    const store = makeStore();
+    await restoreSession(store);
+    expect(shell.requests).toEqual([]);
+    expect([...shell.secure.keys()]).toEqual([]);
+    expect(store.getState().auth.authStatus).toBe("unauthenticated");
+  });
+
+  it("with nothing stored (a first start) deletes nothing and asks nothing", async () => {
+    const store = makeStore();
+    await restoreSession(store);
+    expect(shell.requests).toEqual([]);
+    expect(shell.bridge.callsOf("secure_store_delete")).toEqual([]);
+    expect(store.getState().auth.authStatus).toBe("unauthenticated");
+  });
+
+  it("with stored tokens restores the session from the back end's answer", async () => {
+    shell.signIn({ organizationId: "a" });
+    shell.http = () => json(200, userInfo([a]));
+    const store = makeStore();
+    await restoreSession(store);
+    expect(shell.requests).toHaveLength(1);
+    expect(store.getState().auth.authStatus).toBe("authenticated");
+  });
 });

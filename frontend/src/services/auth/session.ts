@@ -13,6 +13,8 @@ import { globalApi } from "../api/globalApi";
 import { AnalyticsEvent, identifyUser, trackEvent } from "../telemetry/analytics";
 import { getSelectedOrganizationId, storeSelectedOrganizationId, storeUserId } from "./identity";
 import { logout, onSessionEnd } from "./logout";
+import { getStoredTokens } from "./tokens";
+import { SecureStoreKey, secureStore } from "../secureStore";
 
 export interface SessionStore {
   dispatch: AppDispatch;
@@ -97,6 +99,24 @@ export async function fetchUserInfo(store: SessionStore): Promise<void> {
   } catch (error) {
     appLogger.error("Error fetching user info", error);
   }
+}
+
+/**
+ * The session restore at start. Without stored tokens the user-information request cannot
+ * succeed (it carries no token, and its 401 answer ends the session), so the session is ended
+ * here without it; and when none of the session's keys is stored either, there is nothing to end
+ * (a first start): deleting absent keys, each a write of the secure store, is left out.
+ */
+export async function restoreSession(store: SessionStore): Promise<void> {
+  if (await getStoredTokens()) {
+    await fetchUserInfo(store);
+    return;
+  }
+  const keys = Object.values(SecureStoreKey);
+  // A key that cannot be read counts as stored: the logout then tries to delete it.
+  const stored = await Promise.all(keys.map((key) => secureStore.get(key).then(Boolean, () => true)));
+  if (stored.some(Boolean)) await logout(store);
+  else appLogger.info("No stored session to restore");
 }
 
 /** Makes another membership the selected organization; choosing the selected one does nothing. */

@@ -1,0 +1,110 @@
+// The Voice Typing page with a long dictation history, in the real program signed in through the
+// back-end stand-in (under WebKitWebDriver; the driver only clicks and reads the page's figures):
+//   click → rows   from the click on "Voice Typing" in the sidebar (coming from the Transcribe
+//                  page) to the first dictation row in the page, timed by the page
+//   longest task   the longest the page's thread was held meanwhile and for 1 s after the rows,
+//                  watched by a 5 ms timer (WebKit has no long-task entries)
+// RUNS clicks with RECORDS dictations in the history file (written before the start, in the
+// order the program appends them), then the same clicks with the history emptied (the floor:
+// the same page with nothing to show), the machine's load beside each.
+//
+//   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_page.mjs build/src/quorel [RUNS] [RECORDS]
+import { mkdirSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { privateHome } from "../../tests/e2e/lib/env.mjs";
+import { installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
+import { waitFor } from "../../tests/e2e/lib/wait.mjs";
+
+const binary = resolve(process.argv[2]);
+const RUNS = Number(process.argv[3] ?? 7);
+const RECORDS = Number(process.argv[4] ?? 10000);
+const APP_ID = "com.quorel.quoreldesktop";
+const ORGANIZATION = "org-personal";
+const INTRODUCED = { isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, talveraOnboarded: true, isTranslatorOnboarding: false, translatorOnboarded: true };
+const load = () => Number(readFileSync("/proc/loadavg", "utf8").split(" ")[0]);
+
+function historyFile() {
+  const records = {};
+  const start = Date.UTC(2025, 0, 1);
+  for (let i = 0; i < RECORDS; i++) {
+    // About ten dictations a day over the last years, oldest first as the program appends them.
+    const iso = new Date(start + i * 2.5 * 3600 * 1000).toISOString();
+    const timestamp = `${iso.slice(0, 10)} ${iso.slice(11, 23)}000 UTC`;
+    records[timestamp] = {
+      timestamp,
+      text: "Please move the meeting with the design team to Thursday afternoon, and send the notes.",
+      originalText: i % 3 ? "" : "please move the meeting with the design team to thursday afternoon and send the notes",
+      textStyle: "formal",
+      color: "#3b82f6",
+      durationMs: 6400,
+      languages: "en",
+      targetApp: "Text Editor",
+      restyled: i % 7 === 0,
+      translated: false,
+    };
+  }
+  return JSON.stringify(records, null, 2);
+}
+
+// Page script: clicks the sidebar item, answers the time to the first row and the longest task.
+const CLICK_AND_WATCH = `
+  const done = arguments[arguments.length - 1];
+  const item = document.querySelector('[aria-label="Voice Typing"]');
+  let worst = 0, last = performance.now(), rowsAt = null;
+  const tick = setInterval(() => { const now = performance.now(); worst = Math.max(worst, now - last - 5); last = now; }, 5);
+  const start = performance.now();
+  const check = () => {
+    if (rowsAt === null && (document.querySelector('[data-testid="dictation-row"]') || document.body.textContent.includes("When you make dictations they will appear here."))) {
+      rowsAt = performance.now();
+      setTimeout(() => { clearInterval(tick); done({ rowsMs: rowsAt - start, worst: Math.round(worst) }); }, 1000);
+    }
+  };
+  const observer = new MutationObserver(check);
+  observer.observe(document.body, { childList: true, subtree: true });
+  setTimeout(() => { observer.disconnect(); if (rowsAt === null) { clearInterval(tick); done({ rowsMs: null, worst: Math.round(worst) }); } }, 20000);
+  item.click();
+`;
+
+async function clicks(session, what) {
+  const runs = [];
+  for (let i = 0; i < RUNS; i++) {
+    await session.execute(`document.querySelector('[aria-label="Talvera"]').click(); return true;`);
+    await waitFor("the Transcribe page", async () => (await session.execute("return window.location.pathname;")) === "/transcribe");
+    // Let the page settle before the click.
+    await new Promise((done) => setTimeout(done, 1500));
+    const before = load();
+    const result = await session.executeAsync(CLICK_AND_WATCH);
+    if (result.rowsMs === null) throw new Error(`${what}: no rows within 20 s`);
+    runs.push({ ...result, load: (before + load()) / 2 });
+  }
+  const sorted = (key) => runs.map((r) => r[key]).sort((a, b) => a - b);
+  const median = (key) => sorted(key)[Math.floor(runs.length / 2)];
+  const range = (key) => `${sorted(key)[0].toFixed(0)}-${sorted(key).at(-1).toFixed(0)}`;
+  console.log(`  ${what}: click -> rows median ${median("rowsMs").toFixed(0)} ms (${range("rowsMs")}); longest task median ${median("worst")} ms (${range("worst")}); load ${range("load")}`);
+  return runs;
+}
+
+const recognition = await startRecognitionOnBuildPort({ mode: "scripted" });
+const backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url }, quiet: true });
+const home = privateHome();
+let session;
+try {
+  const openedUrls = installRecordingBrowser(home);
+  const data = join(home.env.XDG_DATA_HOME, APP_ID);
+  mkdirSync(data, { recursive: true });
+  writeFileSync(join(data, "u1-settings.json"), JSON.stringify(INTRODUCED));
+  writeFileSync(join(data, `transcriptions-${ORGANIZATION}.json`), historyFile());
+  session = await startSignedIn({ binary, home, openedUrls });
+  await waitFor("the rows after sign-in", async () => session.execute(`return !!document.querySelector('[data-testid="dictation-row"]');`), { timeoutMs: 60000 });
+  console.log(`the Voice Typing page, ${RUNS} clicks each, from the Transcribe page ("Talvera" in the sidebar)`);
+  await clicks(session, `${RECORDS} dictations`);
+  await session.invoke("delete_all_transcriptions", { organizationId: ORGANIZATION });
+  await clicks(session, "empty history (floor)");
+} finally {
+  await session?.close().catch(() => {});
+  await recognition.close();
+  await backend.close();
+  home.remove();
+}
+process.exit(0);
