@@ -8,7 +8,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { DEFAULT_PORT, startRecognitionStandIn } from "../fakes/recognition/server.mjs";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
@@ -16,6 +16,7 @@ import { clearStoredSession, installRecordingBrowser, pageText, signIn, startBac
 import { play } from "./lib/voice.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { startSession } from "./lib/webdriver.mjs";
+import { programPid } from "./lib/programProcess.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
 const USER = "u1";
@@ -31,21 +32,6 @@ function wavDataSeconds(path) {
 function playOn(device, file) {
   const player = spawn("paplay", [`--device=${device}`, file], { stdio: "ignore" });
   return new Promise((resolve, reject) => player.once("exit", (code) => (code === 0 ? resolve() : reject(new Error(`paplay ended with ${code}`)))));
-}
-
-// The program's process: the child of the WebDriver process that runs the binary.
-function programPid(session, binary) {
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === session.driver.pid && readlinkSync(`/proc/${entry}/exe`) === binary) return Number(entry);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return null;
 }
 
 const buttonState = (session) => session.execute(`const b = document.querySelector("[data-state]"); return b ? b.getAttribute("data-state") : null;`);

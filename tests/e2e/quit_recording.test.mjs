@@ -6,13 +6,14 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, readdirSync, readlinkSync, statSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { requireDesktop } from "./lib/env.mjs";
 import { startSignedInProgram } from "./lib/program.mjs";
 import { buttonState, clickLabel, clickLink, pathname } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { startSession } from "./lib/webdriver.mjs";
+import { programPid } from "./lib/programProcess.mjs";
 
 const gdbus = (...args) => execFileSync("gdbus", ["call", "--session", ...args], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
 // Capture streams of clients (the desktop's own remapped microphone is a stream of the server's).
@@ -21,21 +22,6 @@ const sourceOutputs = () =>
     .trim()
     .split("\n")
     .filter((line) => line.includes("protocol-native"));
-
-// The program's process: the child of the WebDriver process that runs the binary.
-function programPid(session, binary) {
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === session.driver.pid && readlinkSync(`/proc/${entry}/exe`) === binary) return Number(entry);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return null;
-}
 
 /** Chooses the menu-bar menu's item labelled `label` of the process `pid`, as a panel would. */
 function chooseTrayItem(pid, label) {
