@@ -92,12 +92,27 @@ describe("transcription detail page", () => {
     expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(1);
   });
 
-  it("offers a retry for a record whose transcription never started, without polling it", async () => {
-    record = recordOf({ async_transcription_status: "not_started" });
+  it("waits on a record whose transcription has not started, says it is being transcribed, and shows the transcript when done", async () => {
+    record = recordOf({ async_transcription_status: "not_started", tokens: [] });
+    let finish: () => void = () => {};
+    const finished = new Promise<void>((resolve) => (finish = resolve));
+    handle = async (r) => {
+      if (!r.url.endsWith("/wait-for-async-transcription")) return undefined;
+      await finished;
+      record = recordOf({ async_transcription_status: "completed", tokens: [{ text: "Finally here", speaker: "1" }] });
+      return json(200, {});
+    };
     showPage();
-    expect(await screen.findByText("The final transcription has not started")).toBeTruthy();
-    expect(await screen.findByRole("button", { name: "Retry transcription" })).toBeTruthy();
-    expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(0);
+    expect(await screen.findByText("This recording is being transcribed. The transcript appears here when it is ready.")).toBeTruthy();
+    expect(screen.queryByText("This transcription is empty")).toBeNull();
+    expect(screen.queryByText("The final transcription has not started")).toBeNull();
+    expect(screen.getByText("Processing")).toBeTruthy();
+    await waitFor(() => expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(1));
+    finish();
+    // Read again through the record's cache tag, and shown as it now is.
+    await waitFor(() => expect(screen.queryByText("Processing")).toBeNull());
+    expect(requestsTo("/api/v1/transcriptions/r1", "GET")).toHaveLength(2);
+    expect(screen.queryByText(/being transcribed/)).toBeNull();
   });
 
   it("shows a viewer neither Share, Download nor the actions", async () => {
