@@ -40,7 +40,7 @@ import { InlineNameEditor } from "../../components/InlineNameEditor";
 import { translationColumnLanguages } from "../../components/transcript/transcriptText";
 import { ANALYSIS_TYPES } from "./analysis/analysisTypes";
 import { storedAnalysis } from "./analysis/storedAnalysis";
-import { TranscriptAnalysisPanel } from "./analysis/TranscriptAnalysisPanel";
+import { TranscriptAnalysisPanel, type AnalysisDraft } from "./analysis/TranscriptAnalysisPanel";
 import { RetryTranscriptionDialog, type RetryChoices } from "./RetryTranscriptionDialog";
 import { SpeakerNamesDialog } from "./SpeakerNamesDialog";
 import { downloadRecording, retryTranscription } from "./transcriptionActions";
@@ -101,6 +101,8 @@ function DetailContent({ mode }: { mode: DetailMode }) {
   const { deleteTranscription } = useDeleteTranscription();
 
   const [activeTab, setActiveTab] = useState("full");
+  // Each analysis tab's typed instruction and chosen language, kept while the page is open.
+  const [drafts, setDrafts] = useState<Record<string, AnalysisDraft>>({});
   const [playerShown, setPlayerShown] = useState(true);
   const [hasRecording, setHasRecording] = useState(false);
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -332,7 +334,7 @@ function DetailContent({ mode }: { mode: DetailMode }) {
             <Group justify="space-between" align="flex-start" wrap="nowrap">
               <Stack gap={4} style={{ minWidth: 0 }}>
                 <Group gap="xs">
-                  <InlineNameEditor value={record.name} onConfirm={rename}>
+                  <InlineNameEditor value={record.name} onConfirm={rename} editable={!isViewer}>
                     <Title order={3} style={{ wordBreak: "break-all" }}>
                       {record.name}
                     </Title>
@@ -389,6 +391,8 @@ function DetailContent({ mode }: { mode: DetailMode }) {
             {activeTab !== "full" && (
               <TranscriptAnalysisPanel
                 key={activeTab}
+                draft={drafts[activeTab]}
+                onDraftChange={(draft) => setDrafts((all) => ({ ...all, [activeTab]: draft }))}
                 analysis={storedAnalysis(record, activeTab)}
                 actionType={activeTab}
                 transcriptionId={record.id}
