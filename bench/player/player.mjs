@@ -7,7 +7,7 @@
 //   seek        a real click on the position slider at a random spot of the 3 hours (paused), then
 //               Play → the first audible sample: the read at the new spot is inside the figure
 //   memory      the web processes' resident memory before the page, with the page open, and its
-//               growth while the recording plays for PLAY_S seconds
+//               growth while the recording plays for PLAY_S seconds (from 5 s after the click on)
 // The floor: in the same page, no framework, a button whose click makes an audio context, reads
 // the same range of the same file through the same "stream" scheme, turns the samples into an
 // audio buffer and starts it, then keeps reading 4 s ahead (what the bare engine needs to play
@@ -177,6 +177,8 @@ try {
     await ear.silence();
     let clicked = await realClick('[data-testid="audio-player"] button[aria-label="Play"]');
     rows.first.push((await ear.firstSoundAfter(clicked)) - clicked);
+    // From 5 s into the play: the sound system's own start is not growth of the playing.
+    await sleep(5000);
     const playing = webRssMb();
     await sleep(PLAY_S * 1000);
     rows.grow.push(webRssMb() - playing);
@@ -197,6 +199,7 @@ try {
     await ear.silence();
     clicked = await realClick("#bench-floor-play");
     rows.floorFirst.push((await ear.firstSoundAfter(clicked)) - clicked);
+    await sleep(5000);
     const floorPlaying = webRssMb();
     await sleep(PLAY_S * 1000);
     rows.floorGrow.push(webRssMb() - floorPlaying);

@@ -72,6 +72,10 @@ export class RecordingPlayback extends EventTarget {
 
   constructor(private readonly recordingId: string) {
     super();
+    // The audio context is made now, suspended (the autoplay policy lets it run only from the
+    // click on Play): the sound system's first start in a page takes seconds, and it is better
+    // paid while the page opens than between the click and the sound.
+    this.ensureGraph();
     readRecordingLayout(recordingId, this.abort.signal).then(
       (layout) => {
         if (this.closed) return;
