@@ -69,13 +69,10 @@ export class RecordingPlayback extends EventTarget {
   private reading = false;
   private readonly sources = new Set<AudioBufferSourceNode>();
   private ticker: ReturnType<typeof setInterval> | undefined;
+  private warmUp: ReturnType<typeof setTimeout> | undefined;
 
   constructor(private readonly recordingId: string) {
     super();
-    // The audio context is made now, suspended (the autoplay policy lets it run only from the
-    // click on Play): the sound system's first start in a page takes seconds, and it is better
-    // paid while the page opens than between the click and the sound.
-    this.ensureGraph();
     readRecordingLayout(recordingId, this.abort.signal).then(
       (layout) => {
         if (this.closed) return;
@@ -84,6 +81,13 @@ export class RecordingPlayback extends EventTarget {
         this.emit("loadedmetadata");
         this.emit("canplay");
         if (!this.isPaused) this.startAt(this.position);
+        // The audio context is made once the duration is on screen, suspended (the autoplay
+        // policy lets it run only from the click on Play): the sound system's first start in a
+        // page holds the page's thread for seconds, better paid now than between the click and
+        // the sound.
+        this.warmUp = setTimeout(() => {
+          if (!this.closed) this.ensureGraph();
+        }, 0);
       },
       (error: unknown) => this.fail(error),
     );
@@ -184,6 +188,7 @@ export class RecordingPlayback extends EventTarget {
     if (this.closed) return;
     this.stopSound();
     this.closed = true;
+    clearTimeout(this.warmUp);
     this.abort.abort();
     this.context?.close().catch(() => {});
     this.context = null;
