@@ -1,9 +1,9 @@
 // A kept recording of over an hour played in the real program: the player opens it at once, a
-// seek near its end plays from there (the position moves on and a stream reaches the sound
-// server), and it plays to its end and stops.
+// seek near its end plays from there (the position moves on and the tone reaches the sound
+// server's output), and it plays to its end and stops.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { closeSync, mkdirSync, openSync, writeSync } from "node:fs";
 import { join } from "node:path";
 import { requireDesktop } from "./lib/env.mjs";
@@ -25,7 +25,23 @@ function writeLongWav(path) {
   closeSync(fd);
 }
 
-const sinkInputs = () => execFileSync("pactl", ["list", "short", "sink-inputs"], { encoding: "utf8" }).split("\n").filter(Boolean).length;
+// Whether audible sound reaches the sound server's default output (read from its monitor).
+function soundAtServer(timeoutMs) {
+  const monitor = `${execFileSync("pactl", ["get-default-sink"], { encoding: "utf8" }).trim()}.monitor`;
+  const child = spawn("parec", ["--raw", "--format=s16le", "--channels=1", "--rate=16000", "--latency-msec=20", "-d", monitor], { stdio: ["ignore", "pipe", "ignore"] });
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => finish(false), timeoutMs);
+    const finish = (heard) => {
+      clearTimeout(timer);
+      child.kill();
+      resolve(heard);
+    };
+    child.stdout.on("data", (chunk) => {
+      for (let i = 0; i + 1 < chunk.length; i += 2) if (Math.abs(chunk.readInt16LE(i)) > 1000) return finish(true);
+    });
+    child.on("exit", () => finish(false));
+  });
+}
 
 describe("a recording of over an hour in the player", { concurrency: false }, () => {
   let fx;
@@ -75,7 +91,6 @@ describe("a recording of over an hour in the player", { concurrency: false }, ()
     await click(session, '[data-testid="audio-player"] button[aria-label="Skip back 10s"]');
     await waitFor("the position 20 s before the end", async () => (await playerState(session)).position === "1:01:40");
 
-    const streamsBefore = sinkInputs();
     // A real click: the sound may start only from the user's gesture.
     const play = await session.command("POST", "/element", { using: "css selector", value: '[data-testid="audio-player"] button[aria-label="Play"]' });
     await session.command("POST", `/element/${Object.values(play)[0]}/click`, {});
@@ -87,7 +102,7 @@ describe("a recording of over an hour in the player", { concurrency: false }, ()
     assert.equal(playing.button, "Pause");
     assert.equal(playing.waiting, false);
     assert.ok(shownSeconds(playing.position) < SECONDS, `still before the end: ${playing.position}`);
-    await waitFor("a stream on the sound server", async () => sinkInputs() > streamsBefore);
+    assert.ok(await soundAtServer(10_000), "the tone reaches the sound server");
 
     await waitFor("the end", async () => {
       const state = await playerState(session);
