@@ -88,46 +88,56 @@ export async function readRecordingLayout(id: string, signal?: AbortSignal): Pro
   return parseWavLayout(bytes, size);
 }
 
-/** Samples of one channel from interleaved frames, as floats in -1..1. */
-function decodeChannel(view: DataView, layout: RecordingLayout, frames: number, channel: number): Float32Array<ArrayBuffer> {
-  const out = new Float32Array(frames);
+/**
+ * Decodes `frames` interleaved sample frames of `bytes` into one float array per channel (in
+ * -1..1), written into `channels` (the caller's, e.g. an audio buffer's own arrays).
+ */
+export function decodeFrames(bytes: ArrayBuffer, layout: RecordingLayout, frames: number, channels: Float32Array[]): void {
+  const view = new DataView(bytes);
   const step = layout.channels * layout.bytesPerSample;
-  let at = channel * layout.bytesPerSample;
-  for (let i = 0; i < frames; i++, at += step) {
-    switch (layout.bytesPerSample) {
-      case 1:
-        out[i] = (view.getUint8(at) - 128) / 128;
-        break;
-      case 2:
-        out[i] = view.getInt16(at, true) / 32768;
-        break;
-      case 3:
-        out[i] = ((view.getUint8(at) | (view.getUint8(at + 1) << 8) | (view.getInt8(at + 2) << 16)) >> 0) / 8388608;
-        break;
-      default:
-        out[i] = layout.float ? view.getFloat32(at, true) : view.getInt32(at, true) / 2147483648;
+  channels.forEach((out, channel) => {
+    let at = channel * layout.bytesPerSample;
+    for (let i = 0; i < frames; i++, at += step) {
+      switch (layout.bytesPerSample) {
+        case 1:
+          out[i] = (view.getUint8(at) - 128) / 128;
+          break;
+        case 2:
+          out[i] = view.getInt16(at, true) / 32768;
+          break;
+        case 3:
+          out[i] = ((view.getUint8(at) | (view.getUint8(at + 1) << 8) | (view.getInt8(at + 2) << 16)) >> 0) / 8388608;
+          break;
+        default:
+          out[i] = layout.float ? view.getFloat32(at, true) : view.getInt32(at, true) / 2147483648;
+      }
     }
-  }
-  return out;
+  });
 }
 
 /**
- * `count` sample frames from `firstFrame` on (fewer at the end of the file), one float array per
- * channel. Reads only those bytes, in as few answers as the scheme allows.
+ * The bytes of `count` sample frames from `firstFrame` on (fewer at the end of the file) and how
+ * many whole frames they hold. Reads only those bytes, in as few answers as the scheme allows;
+ * one answer's bytes are handed on as they came (no copy).
  */
-export async function readRecordingFrames(id: string, layout: RecordingLayout, firstFrame: number, count: number, signal?: AbortSignal): Promise<Float32Array<ArrayBuffer>[]> {
+export async function readRecordingFrames(id: string, layout: RecordingLayout, firstFrame: number, count: number, signal?: AbortSignal): Promise<{ bytes: ArrayBuffer; frames: number }> {
   const frameBytes = layout.channels * layout.bytesPerSample;
-  const frames = Math.max(0, Math.min(count, layout.frames - firstFrame));
-  const total = frames * frameBytes;
-  const whole = new Uint8Array(total);
+  const wanted = Math.max(0, Math.min(count, layout.frames - firstFrame));
+  const total = wanted * frameBytes;
   const start = layout.dataOffset + firstFrame * frameBytes;
-  for (let done = 0; done < total; ) {
+  if (total === 0) return { bytes: new ArrayBuffer(0), frames: 0 };
+  if (total <= RECORDING_PART_BYTES) {
+    const { bytes } = await ranged(id, start, start + total - 1, signal);
+    return { bytes, frames: Math.floor(Math.min(bytes.byteLength, total) / frameBytes) };
+  }
+  const whole = new Uint8Array(total);
+  let done = 0;
+  while (done < total) {
     const length = Math.min(total - done, RECORDING_PART_BYTES);
     const { bytes } = await ranged(id, start + done, start + done + length - 1, signal);
     if (bytes.byteLength === 0) break;
     whole.set(new Uint8Array(bytes, 0, Math.min(bytes.byteLength, total - done)), done);
     done += bytes.byteLength;
   }
-  const view = new DataView(whole.buffer);
-  return Array.from({ length: layout.channels }, (_, channel) => decodeChannel(view, layout, frames, channel));
+  return { bytes: whole.buffer, frames: Math.floor(Math.min(done, total) / frameBytes) };
 }

@@ -9,7 +9,7 @@
 // ("loadedmetadata", "durationchange", "canplay", "play", "waiting", "playing", "timeupdate",
 // "seeking", "seeked", "pause", "ended", "ratechange", "error"). Everything runs on the page's
 // thread; the audio context's own thread only plays the buffers handed to it.
-import { readRecordingFrames, readRecordingLayout, type RecordingLayout } from "../../platform/recordings";
+import { decodeFrames, readRecordingFrames, readRecordingLayout, type RecordingLayout } from "../../platform/recordings";
 
 export const ANALYSER_FFT_SIZE = 1024;
 const SMOOTHING = 0.5;
@@ -306,10 +306,10 @@ export class RecordingPlayback extends EventTarget {
     const count = Math.max(1, Math.round(seconds * layout.sampleRate));
     this.reading = true;
     readRecordingFrames(this.recordingId, layout, first, count, this.abort.signal).then(
-      (channels) => {
+      ({ bytes, frames }) => {
         if (run !== this.run || this.closed) return;
         this.reading = false;
-        this.schedule(channels, first);
+        this.schedule(bytes, frames, first);
         this.topUp();
       },
       (error: unknown) => {
@@ -321,17 +321,17 @@ export class RecordingPlayback extends EventTarget {
     );
   }
 
-  private schedule(channels: Float32Array<ArrayBuffer>[], first: number): void {
+  private schedule(bytes: ArrayBuffer, frames: number, first: number): void {
     const layout = this.layout!;
     const context = this.context!;
-    const frames = channels[0]?.length ?? 0;
     if (frames === 0) {
       // The file ended sooner than its layout said: play what there was.
       this.nextFrame = layout.frames;
       return;
     }
+    // Decoded straight into the buffer's own arrays: no samples are copied twice.
     const buffer = context.createBuffer(layout.channels, frames, layout.sampleRate);
-    channels.forEach((samples, channel) => buffer.copyToChannel(samples, channel));
+    decodeFrames(bytes, layout, frames, Array.from({ length: layout.channels }, (_, channel) => buffer.getChannelData(channel)));
     const source = context.createBufferSource();
     source.buffer = buffer;
     source.playbackRate.value = this.rate;
