@@ -4,7 +4,8 @@
 # get_transcriptions of 10,000 records through the bridge and the main-loop stall of every command
 # (bench/shell/perf.mjs, beside a bare GTK3 + WebKitGTK window loading one page from a custom
 # scheme); then a live session and the upload of a long recording (bench/live), the list page of
-# 10,000 transcriptions (bench/lists) and the kept transcripts and player (bench/transcripts).
+# 10,000 transcriptions (bench/lists), the kept transcripts (bench/transcripts) and the player on
+# a 3-hour recording (bench/player).
 # The native micro-benchmarks of bench/*/ run on their own with their binaries.
 #   bench/run.sh [RUNS]      (RUNS: interleaved runs of perf.mjs; the others take their defaults)
 set -euo pipefail
@@ -18,3 +19,4 @@ export BUILD
 bench/live/run.sh
 bench/lists/run.sh
 bench/transcripts/run.sh
+bench/player/run.sh

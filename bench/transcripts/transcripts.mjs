@@ -9,8 +9,9 @@
 //               web process's main thread's CPU time per frame meanwhile (script, style, layout
 //               and paint of the page; the machine's load changes it far less than the intervals);
 //               then the same with the player's frequency bars taken out of the page
-//   player      page → the 1-hour recording (115 MB) fetched into its Blob and its metadata read;
-//               the click on Play → "playing"; the web processes' resident memory before and after
+//   player      page → the 1-hour recording opened (its duration shown: the player reads the file's
+//               head, then only what it plays); the click on Play → the position shown moving;
+//               the web processes' resident memory before and after
 // Render and follow each run beside their floors in the same page (described where they are
 // measured and printed with them): the same content without the page's framework work.
 // Prints medians (and the 95th percentile of frame intervals) over RUNS page openings; the lines
@@ -22,6 +23,7 @@ import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync 
 import { join } from "node:path";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startSignedIn } from "../../tests/e2e/lib/session.mjs";
+import { playerState } from "../../tests/e2e/lib/player.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
 import { WAV_RATE, wavHeader } from "../../tests/e2e/lib/wav.mjs";
 import { BRIDGE_GET, replayOf, sideBySide } from "../lib/floor.mjs";
@@ -171,7 +173,7 @@ try {
   writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
   const openedUrls = installRecordingBrowser(home);
   session = await startSignedIn({ binary, home, openedUrls });
-  // A 2-hour transcript's first answer and a 115 MB Blob take longer than the driver's default.
+  // A 2-hour transcript's first answer takes longer than the driver's default.
   await session.command("POST", "/timeouts", { script: 300000 });
 
   // Opens a record page from the home page and answers the milliseconds until its view is there,
@@ -267,7 +269,7 @@ try {
     await session.execute(`window.__longest = 0; window.__watching = true; let last = performance.now();
       const tick = () => { const t = performance.now(); window.__longest = Math.max(window.__longest, t - last); last = t; if (window.__watching) requestAnimationFrame(tick); };
       requestAnimationFrame(tick); return true;`);
-    await waitFor("the hour of audio in its Blob", () => session.execute(`const a = document.querySelector("audio"); return !!a && a.readyState >= 1 && a.src.startsWith("blob:");`), { timeoutMs: 120000, intervalMs: 20 });
+    await waitFor("the hour of audio opened", async () => (await playerState(session))?.duration === "1:00:00", { timeoutMs: 120000, intervalMs: 20 });
     rows.fetch.push(Date.now() - started);
     rows.loadFrame.push(await session.execute(`window.__watching = false; return window.__longest;`));
     rows.rssAfter.push(webRss());
@@ -289,7 +291,7 @@ try {
     const clickAt = Date.now();
     const el = await session.command("POST", "/element", { using: "css selector", value: '[data-testid="audio-player"] button[aria-label="Play"]' });
     await session.command("POST", `/element/${Object.values(el)[0]}/click`, {});
-    await waitFor("playing", () => session.execute(`const a = document.querySelector("audio"); return !a.paused && a.currentTime > 0;`), { intervalMs: 5 });
+    await waitFor("playing", async () => (await playerState(session)).position !== "0:00", { intervalMs: 5 });
     rows.play.push(Date.now() - clickAt);
     const cpuBefore = webMainCpuNs();
     const gaps = await frames(`() => new Promise((r) => setTimeout(r, 5000))`);
@@ -305,7 +307,7 @@ try {
     rows.followNoBars.push(...noBars);
     await session.execute(`document.querySelector('[data-testid="playback-bars"]').style.display = ""; return true;`);
     // The view as drawn while following (a word "current"), for the floor.
-    const followHtml = await session.execute(`document.querySelector("audio").pause(); return document.querySelector('[data-testid="stored-transcript"]').closest(".mantine-ScrollArea-viewport").innerHTML;`);
+    const followHtml = await session.execute(`document.querySelector('[data-testid="audio-player"] button[aria-label="Pause"]')?.click(); return document.querySelector('[data-testid="stored-transcript"]').closest(".mantine-ScrollArea-viewport").innerHTML;`);
 
     // The floor of following: the same view as static HTML over it and, over the bars, a plain
     // canvas of the same size; the same sound played (from a buffer: a second media
@@ -433,7 +435,7 @@ try {
   console.log(`idle    frame interval median ${ms(median(rows.idle))}, p95 ${ms(p95(rows.idle))} (${rows.idle.length} frames); page thread CPU per frame median ${ms(median(rows.idleCpu))}`);
   console.log(`follow  frame interval median ${ms(median(rows.follow))}, p95 ${ms(p95(rows.follow))} (${rows.follow.length} frames); page thread CPU per frame median ${ms(median(rows.followCpu))}`);
   console.log(`follow  without the frequency bars: frame interval median ${ms(median(rows.followNoBars))}, p95 ${ms(p95(rows.followNoBars))} (${rows.followNoBars.length} frames); page thread CPU per frame median ${ms(median(rows.followNoBarsCpu))}`);
-  console.log(`player  1-hour recording fetched into its Blob and loaded: median ${ms(median(rows.fetch))} (the page's longest frame meanwhile ${ms(median(rows.loadFrame))}); click → playing median ${ms(median(rows.play))}`);
+  console.log(`player  1-hour recording opened: median ${ms(median(rows.fetch))} (the page's longest frame meanwhile ${ms(median(rows.loadFrame))}); click → playing median ${ms(median(rows.play))}`);
   console.log(`memory  web processes' RSS median ${(median(rows.rssBefore) / 1024).toFixed(0)} MB before the page, ${(median(rows.rssAfter) / 1024).toFixed(0)} MB with the recording loaded`);
 } finally {
   if (session) await clearStoredSession(session).catch(() => {});

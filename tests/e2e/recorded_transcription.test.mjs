@@ -10,6 +10,7 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { requireDesktop } from "./lib/env.mjs";
 import { startSignedInProgram } from "./lib/program.mjs";
+import { playerState, shownSeconds } from "./lib/player.mjs";
 import { pageText } from "./lib/session.mjs";
 import { buttonState, click, clickLabel, clickLink, liveText, pathname, rowIds, saveAndWaitForRecord, typeInto } from "./lib/ui.mjs";
 import { play } from "./lib/voice.mjs";
@@ -23,7 +24,7 @@ describe("a recorded transcription from the Transcribe page to its deletion", { 
   const binary = process.env.QUOREL_BINARY;
   const record = (id) => fx.backend.data.transcriptions.find((t) => t.id === id);
   const recordingFile = (id) => join(fx.data, "recordings", `${id}.wav`);
-  const player = () => fx.session.execute(`const a = document.querySelector("audio"); return a ? { time: a.currentTime, paused: a.paused, duration: a.duration } : null;`);
+  const player = () => playerState(fx.session);
 
   async function openPage(link, path) {
     await waitFor(`the ${link} link`, () => clickLink(fx.session, link));
@@ -75,17 +76,12 @@ describe("a recorded transcription from the Transcribe page to its deletion", { 
     await waitFor("the record's page", async () => (await pathname(fx.session)) === `/transcription/${id}`);
     await waitFor("the transcript", async () => (await pageText(fx.session)).includes("testing the recording"), { timeoutMs: 30_000 });
 
-    await waitFor("the recording to load", async () => (await player())?.duration > 1);
+    await waitFor("the recording to load", async () => shownSeconds((await player())?.duration) >= 1);
     await click(fx.session, '[data-testid="audio-player"] button[aria-label="Play"]');
-    const started = await waitFor("playback", async () => {
-      const p = await player();
-      return !p.paused && p.time > 0 ? p.time : null;
-    });
-    await waitFor("the position to move on", async () => (await player()).time > started + 0.3);
-    await waitFor("the position shown to move", async () => (await fx.session.execute(`return document.querySelector('[data-testid="player-position"]').innerText.trim();`)) !== "0:00");
+    await waitFor("the position shown to move", async () => shownSeconds((await player()).position) >= 1);
     // A few seconds of speech may have played to the end meanwhile; otherwise pause it.
     await fx.session.execute(`document.querySelector('[data-testid="audio-player"] button[aria-label="Pause"]')?.click(); return true;`);
-    await waitFor("the player to stop", async () => (await player()).paused);
+    await waitFor("the player to stop", async () => (await player()).button === "Play");
   });
 
   it("renames and tags it, and streams a summary into its tab", { timeout: 120_000 }, async (t) => {

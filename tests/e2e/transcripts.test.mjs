@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { exportFile } from "../fakes/backend/export.mjs";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
+import { playerState, shownSeconds } from "./lib/player.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { WAV_RATE, wavHeader } from "./lib/wav.mjs";
 import { windowsNamed } from "./lib/x11.mjs";
@@ -102,9 +103,11 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     }, { intervalMs: 100 });
     await session.command("POST", `/element/${id}/click`, {});
   };
-  const player = () =>
-    session.execute(`const a = document.querySelector("audio");
-      return a ? { src: a.getAttribute("src") || "", time: a.currentTime, duration: a.duration, paused: a.paused } : null;`);
+  // The player as a user sees it: whole seconds shown, and Play or Pause.
+  const player = async () => {
+    const state = await playerState(session);
+    return state && state.duration !== null ? { time: shownSeconds(state.position), duration: shownSeconds(state.duration), paused: state.button !== "Pause" } : null;
+  };
 
   before(async (t) => {
     if (!requireDesktop(t)) return;
@@ -129,11 +132,11 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     home?.remove();
   });
 
-  it("plays the recording from its Blob URL, seeks to the middle and moves on, and the bars draw", async (t) => {
+  it("plays the recording through the scheme, seeks to the middle and moves on, and the bars draw", async (t) => {
     if (!requireDesktop(t)) return;
     const loaded = await waitFor("the recording to load", async () => {
       const p = await player();
-      return p && p.src.startsWith("blob:") && Math.abs(p.duration - SECONDS) < 0.1 ? p : null;
+      return p && p.duration === SECONDS ? p : null;
     });
     assert.ok(loaded.paused);
     await waitFor("the duration on the bar", async () => (await pageText(session)).includes("0:30"));
@@ -147,7 +150,7 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
       const p = await player();
       return p.time >= SECONDS / 2 - 1 && p.time < SECONDS / 2 + 2 ? p.time : null;
     });
-    await waitFor("the position to move on", async () => (await player()).time > middle + 0.5);
+    await waitFor("the position to move on", async () => (await player()).time > middle);
 
     const tallest = await waitFor("the bars to draw the sound", async () => {
       const height = await session.execute(`const c = document.querySelector('[data-testid="playback-bars"]');
@@ -208,10 +211,7 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     if (!requireDesktop(t)) return;
     await session.execute(`history.pushState({}, "", "/transcription/${LONG_ID}"); dispatchEvent(new PopStateEvent("popstate"));`);
     await waitFor("the long record page", async () => (await pageText(session)).includes(LONG_RECORD.name));
-    await waitFor("the recording to load", async () => {
-      const p = await player();
-      return p && p.src.startsWith("blob:") && Math.abs(p.duration - SECONDS) < 0.1;
-    });
+    await waitFor("the recording to load", async () => (await player())?.duration === SECONDS);
     const drawn = await session.execute(`return document.querySelectorAll('[data-testid="stored-transcript"] [data-index]').length;`);
     assert.ok(drawn > 0 && drawn < 60, `${drawn} of 150 blocks drawn`);
 
@@ -223,12 +223,14 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     const followed = await waitFor(
       "the played word on screen",
       () =>
-        session.execute(`const a = document.querySelector("audio");
+        session.execute(`const bar = document.querySelector('[data-testid="audio-player"]');
+          const time = bar.querySelector('[data-testid="player-position"]').innerText.trim().split(":").reduce((s, p) => s * 60 + Number(p), 0);
+          const playing = !!bar.querySelector('button[aria-label="Pause"]');
           const word = document.querySelector('[data-testid="stored-transcript"] [data-word="current"]');
           const area = document.querySelector(".mantine-ScrollArea-viewport").getBoundingClientRect();
-          if (a.paused || a.currentTime < ${SECONDS / 2 - 1} || !word) return null;
+          if (!playing || time < ${SECONDS / 2 - 1} || !word) return null;
           const r = word.getBoundingClientRect();
-          return r.top >= area.top && r.bottom <= area.bottom ? { word: word.textContent.trim(), time: a.currentTime } : null;`),
+          return r.top >= area.top && r.bottom <= area.bottom ? { word: word.textContent.trim(), time } : null;`),
       { timeoutMs: 20000 },
     );
     const index = Number(followed.word.slice(1));

@@ -5,7 +5,6 @@ import { cloneElement, useEffect, useRef, useState, type MouseEvent, type ReactE
 
 interface Props {
   children: ReactElement<{ onClick?: (event: MouseEvent) => void }>;
-  message?: string;
   successMessage?: string;
   successDuration?: number;
   position?: FloatingPosition;
@@ -13,11 +12,10 @@ interface Props {
   onAction?: () => Promise<unknown>;
 }
 
-type Phase = "closed" | "running" | "failed" | "success";
+type Phase = "closed" | "running" | "success";
 
 export function ActionPopover({
   children,
-  message = "Click to confirm",
   successMessage = "Success!",
   successDuration = 2000,
   position = "top",
@@ -44,8 +42,10 @@ export function ActionPopover({
       await onAction();
       succeed();
     } catch (error) {
+      // A failed action shows nothing: its prompt ("Click to confirm") would read as if it had
+      // not been tried. The caller tells of the failure where it matters.
       console.error("Action failed:", error);
-      setPhase("failed");
+      setPhase("closed");
     }
   };
 
@@ -58,7 +58,7 @@ export function ActionPopover({
   });
 
   return (
-    <Popover opened={phase !== "closed"} onChange={(o) => !o && phase === "failed" && setPhase("closed")} width={120} position={position} withArrow shadow="md">
+    <Popover opened={phase !== "closed"} width={120} position={position} withArrow shadow="md">
       <Popover.Target>{trigger}</Popover.Target>
       <Popover.Dropdown p={6}>
         {phase === "success" ? (
@@ -66,11 +66,11 @@ export function ActionPopover({
             <IconCheck size={14} />
             <Text size="xs">{successMessage}</Text>
           </Group>
-        ) : (
+        ) : phase === "running" ? (
           <Text size="xs" ta="center">
-            {phase === "running" ? "Processing..." : message}
+            Processing...
           </Text>
-        )}
+        ) : null}
       </Popover.Dropdown>
     </Popover>
   );

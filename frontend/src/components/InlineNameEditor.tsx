@@ -1,4 +1,5 @@
-// Click a record's name to rename it in place.
+// Click a record's name to rename it in place: the field starts with the current name, selected,
+// so typing replaces it and an arrow key edits it.
 import { ActionIcon, Group, TextInput, UnstyledButton } from "@mantine/core";
 import { IconCheck, IconX } from "@tabler/icons-react";
 import { useState, type ReactNode } from "react";
@@ -8,9 +9,11 @@ interface Props {
   value: string;
   onConfirm: (name: string) => Promise<void>;
   children: ReactNode;
+  /** False: only the name is shown (a viewer's page). */
+  editable?: boolean;
 }
 
-export function InlineNameEditor({ value, onConfirm, children }: Props) {
+export function InlineNameEditor({ value, onConfirm, children, editable = true }: Props) {
   const [editing, setEditing] = useState(false);
   const [input, setInput] = useState("");
   const [busy, setBusy] = useState(false);
@@ -27,9 +30,17 @@ export function InlineNameEditor({ value, onConfirm, children }: Props) {
       leave();
     }
   };
+  if (!editable) return <>{children}</>;
   if (!editing) {
     return (
-      <UnstyledButton onClick={() => setEditing(true)} aria-label="Rename" style={{ minWidth: 0 }}>
+      <UnstyledButton
+        onClick={() => {
+          setInput(value);
+          setEditing(true);
+        }}
+        aria-label="Rename"
+        style={{ minWidth: 0 }}
+      >
         {children}
       </UnstyledButton>
     );
@@ -38,6 +49,7 @@ export function InlineNameEditor({ value, onConfirm, children }: Props) {
     <Group gap={6} wrap="nowrap">
       <TextInput
         autoFocus
+        onFocus={(e) => e.currentTarget.select()}
         aria-label="New name"
         placeholder={value}
         value={input}

@@ -1,19 +1,30 @@
 // Recordings served by the native "stream" scheme. WebKitGTK's media element cannot read a
-// custom scheme (its player accepts only blob, data, file and http(s) sources), so a recording is
-// fetched through the scheme and played from a Blob URL.
-//
-// The file is fetched in byte ranges, a few at a time, and the Blob made of the parts. One answer
-// of the whole file (an hour is 115 MB) took twice as long and, when its body became a Blob, held
-// the page's thread for seconds at once; the parts are small Blobs that the final one only
-// refers to.
+// custom scheme (its player accepts only blob, data, file and http(s) sources), and a Blob of the
+// whole file costs its size in memory (an hour is 115 MB) and its whole read before the first
+// sound. So the player reads the WAV file's layout from its head and then only the ranges of
+// samples it is about to play, and plays them through Web Audio.
 
-/** Bytes asked for per ranged request: the most the scheme serves in one answer. */
+/** The most the scheme serves in one ranged answer. */
 export const RECORDING_PART_BYTES = 1_024_000;
-const PARTS_IN_FLIGHT = 4;
+/** Bytes read for the file's head: enough for the RIFF header and any chunks before the samples. */
+export const RECORDING_HEAD_BYTES = 65_536;
 
 /** "stream://localhost/<id>", the id percent-encoded as one URI component. */
 export function recordingStreamUrl(id: string): string {
   return `stream://localhost/${encodeURIComponent(id)}`;
+}
+
+/** Where a recording's samples lie and how they are laid out (PCM or float WAV). */
+export interface RecordingLayout {
+  sampleRate: number;
+  channels: number;
+  /** Bytes per sample of one channel: 1, 2, 3 or 4. */
+  bytesPerSample: number;
+  float: boolean;
+  /** Byte offset of the first sample frame in the file. */
+  dataOffset: number;
+  /** Whole sample frames in the file (a header left unfinished counts what the file holds). */
+  frames: number;
 }
 
 /** First byte and total size of a ranged answer ("bytes 0-1023999/115200044"), or null. */
@@ -22,47 +33,111 @@ function rangeOf(response: Response): { first: number; size: number } | null {
   return match ? { first: Number(match[1]), size: Number(match[3]) } : null;
 }
 
-/**
- * A Blob URL holding the whole recording; the caller revokes it with URL.revokeObjectURL.
- * Rejects when the scheme answers anything but the file, or a part other than the one asked for.
- */
-export async function fetchRecordingBlobUrl(id: string, signal?: AbortSignal): Promise<string> {
-  const url = recordingStreamUrl(id);
-  const part = (first: number, last: number) => globalThis.fetch(url, { signal, headers: { Range: `bytes=${first}-${last}` } });
+async function ranged(id: string, first: number, last: number, signal?: AbortSignal): Promise<{ bytes: ArrayBuffer; size: number }> {
+  const response = await globalThis.fetch(recordingStreamUrl(id), { signal, headers: { Range: `bytes=${first}-${last}` } });
+  const range = response.status === 206 ? rangeOf(response) : null;
+  if (!range) throw new Error(`recording ${id} answered ${response.status} for bytes ${first}-${last}`);
+  if (range.first !== first) throw new Error(`recording ${id} answered another part than asked for`);
+  return { bytes: await response.arrayBuffer(), size: range.size };
+}
 
-  let response = await part(0, RECORDING_PART_BYTES - 1);
-  // An empty file has no byte to ask for: its one answer is the whole (empty) file.
-  if (response.status === 416) response = await globalThis.fetch(url, { signal });
-  if (!response.ok) throw new Error(`recording ${id} answered ${response.status}`);
-  const type = response.headers.get("Content-Type") || "audio/wav";
-  const head = response.status === 206 ? rangeOf(response) : null;
-  if (!head) {
-    const whole = await response.blob();
-    return URL.createObjectURL(whole.type ? whole : new Blob([whole], { type }));
-  }
-  if (head.first !== 0) throw new Error(`recording ${id} answered another part than asked for`);
+const WAVE_FORMAT_PCM = 1;
+const WAVE_FORMAT_FLOAT = 3;
+const WAVE_FORMAT_EXTENSIBLE = 0xfffe;
 
-  const count = Math.ceil(head.size / RECORDING_PART_BYTES);
-  const parts: Blob[] = new Array<Blob>(count);
-  parts[0] = await response.blob();
-  let next = 1;
-  let failed = false;
-  const fetchParts = async () => {
-    try {
-      while (next < count && !failed) {
-        const index = next++;
-        const first = index * RECORDING_PART_BYTES;
-        const answer = await part(first, Math.min(head.size, first + RECORDING_PART_BYTES) - 1);
-        if (answer.status !== 206 || rangeOf(answer)?.first !== first) throw new Error(`recording ${id} answered ${answer.status} for a part`);
-        parts[index] = await answer.blob();
+/** The layout of a WAV file from its first bytes and its total size; throws on anything else. */
+export function parseWavLayout(head: ArrayBuffer, fileSize: number): RecordingLayout {
+  const view = new DataView(head);
+  const tag = (at: number) => String.fromCharCode(view.getUint8(at), view.getUint8(at + 1), view.getUint8(at + 2), view.getUint8(at + 3));
+  if (head.byteLength < 12 || tag(0) !== "RIFF" || tag(8) !== "WAVE") throw new Error("not a WAV file");
+  let format: Omit<RecordingLayout, "dataOffset" | "frames"> | null = null;
+  let at = 12;
+  while (at + 8 <= head.byteLength) {
+    const id = tag(at);
+    const size = view.getUint32(at + 4, true);
+    const body = at + 8;
+    if (id === "fmt ") {
+      if (body + 16 > head.byteLength) break;
+      let code = view.getUint16(body, true);
+      if (code === WAVE_FORMAT_EXTENSIBLE && size >= 40 && body + 26 <= head.byteLength) code = view.getUint16(body + 24, true);
+      const channels = view.getUint16(body + 2, true);
+      const sampleRate = view.getUint32(body + 4, true);
+      const bits = view.getUint16(body + 14, true);
+      const float = code === WAVE_FORMAT_FLOAT && bits === 32;
+      if (!(float || (code === WAVE_FORMAT_PCM && [8, 16, 24, 32].includes(bits))) || channels < 1 || sampleRate < 1) {
+        throw new Error(`unsupported WAV format ${code} with ${bits} bits`);
       }
-    } catch (error) {
-      failed = true;
-      throw error;
+      format = { sampleRate, channels, bytesPerSample: bits / 8, float };
+    } else if (id === "data") {
+      if (!format) throw new Error("WAV samples before their format");
+      const frameBytes = format.channels * format.bytesPerSample;
+      // A writer stopped early leaves the size at 0 (or at its "unknown" value) or larger than
+      // what was written: the file's own size tells the truth.
+      const unfinished = size === 0 || size === 0xffffffff;
+      const bytes = Math.max(0, unfinished ? fileSize - body : Math.min(size, fileSize - body));
+      return { ...format, dataOffset: body, frames: Math.floor(bytes / frameBytes) };
     }
-  };
-  await Promise.all(Array.from({ length: Math.min(PARTS_IN_FLIGHT, count) }, fetchParts));
-  const blob = new Blob(parts, { type });
-  if (blob.size !== head.size) throw new Error(`recording ${id} changed while it was read`);
-  return URL.createObjectURL(blob);
+    at = body + size + (size % 2);
+  }
+  throw new Error("no WAV samples in the file's head");
+}
+
+/** Reads a recording's layout from the head of its file. */
+export async function readRecordingLayout(id: string, signal?: AbortSignal): Promise<RecordingLayout> {
+  const { bytes, size } = await ranged(id, 0, RECORDING_HEAD_BYTES - 1, signal);
+  return parseWavLayout(bytes, size);
+}
+
+/**
+ * Decodes `frames` interleaved sample frames of `bytes` into one float array per channel (in
+ * -1..1), written into `channels` (the caller's, e.g. an audio buffer's own arrays).
+ */
+export function decodeFrames(bytes: ArrayBuffer, layout: RecordingLayout, frames: number, channels: Float32Array[]): void {
+  const view = new DataView(bytes);
+  const step = layout.channels * layout.bytesPerSample;
+  channels.forEach((out, channel) => {
+    let at = channel * layout.bytesPerSample;
+    for (let i = 0; i < frames; i++, at += step) {
+      switch (layout.bytesPerSample) {
+        case 1:
+          out[i] = (view.getUint8(at) - 128) / 128;
+          break;
+        case 2:
+          out[i] = view.getInt16(at, true) / 32768;
+          break;
+        case 3:
+          out[i] = ((view.getUint8(at) | (view.getUint8(at + 1) << 8) | (view.getInt8(at + 2) << 16)) >> 0) / 8388608;
+          break;
+        default:
+          out[i] = layout.float ? view.getFloat32(at, true) : view.getInt32(at, true) / 2147483648;
+      }
+    }
+  });
+}
+
+/**
+ * The bytes of `count` sample frames from `firstFrame` on (fewer at the end of the file) and how
+ * many whole frames they hold. Reads only those bytes, in as few answers as the scheme allows;
+ * one answer's bytes are handed on as they came (no copy).
+ */
+export async function readRecordingFrames(id: string, layout: RecordingLayout, firstFrame: number, count: number, signal?: AbortSignal): Promise<{ bytes: ArrayBuffer; frames: number }> {
+  const frameBytes = layout.channels * layout.bytesPerSample;
+  const wanted = Math.max(0, Math.min(count, layout.frames - firstFrame));
+  const total = wanted * frameBytes;
+  const start = layout.dataOffset + firstFrame * frameBytes;
+  if (total === 0) return { bytes: new ArrayBuffer(0), frames: 0 };
+  if (total <= RECORDING_PART_BYTES) {
+    const { bytes } = await ranged(id, start, start + total - 1, signal);
+    return { bytes, frames: Math.floor(Math.min(bytes.byteLength, total) / frameBytes) };
+  }
+  const whole = new Uint8Array(total);
+  let done = 0;
+  while (done < total) {
+    const length = Math.min(total - done, RECORDING_PART_BYTES);
+    const { bytes } = await ranged(id, start + done, start + done + length - 1, signal);
+    if (bytes.byteLength === 0) break;
+    whole.set(new Uint8Array(bytes, 0, Math.min(bytes.byteLength, total - done)), done);
+    done += bytes.byteLength;
+  }
+  return { bytes: whole.buffer, frames: Math.floor(Math.min(done, total) / frameBytes) };
 }

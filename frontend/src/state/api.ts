@@ -22,6 +22,6 @@ export const regionalApi = createApi({
   // The region's origin is read afresh for every request: a change of region applies to the next one.
   baseQuery: baseQuery((api) => (api.getState() as RegionState).region.regionBaseUrl),
   keepUnusedDataFor: 0,
-  tagTypes: ["Transcriptions"],
+  tagTypes: ["Transcriptions", "Transcription"],
   endpoints: () => ({}),
 });

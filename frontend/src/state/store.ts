@@ -1,5 +1,7 @@
 // The state container of one window.
 import { combineReducers, configureStore } from "@reduxjs/toolkit";
+import { endRejectedSession } from "../services/auth/logout";
+import { setSessionEnder } from "../services/auth/sessionEnd";
 import { globalApi, regionalApi } from "./api";
 import { apiErrorMiddleware } from "./apiErrorMiddleware";
 import { authStore } from "./authStore";
@@ -21,6 +23,10 @@ const rootReducer = combineReducers({
 });
 
 export type RootState = ReturnType<typeof rootReducer>;
+
+// The request layer reports a rejected answer (see sessionEnd); the session layer's logout ends
+// the session of the window whose request it was.
+setSessionEnder(endRejectedSession);
 
 export function makeStore(preloadedState?: Partial<RootState>) {
   return configureStore({

@@ -2,50 +2,28 @@ import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../platform/fakeBridge";
-import { recordingStreamUrl } from "../../platform/recordings";
+import { FakeAudioContext, installFakeAudioContext, serveRecordings, type ServedRecording } from "../../test/fakeRecordingAudio";
 import { renderWithApp } from "../../test/renderWithApp";
 import { AudioPlayer, LOADING_TIMEOUT_MS } from "./AudioPlayer";
 import { AudioPlayerProvider } from "./AudioPlayerProvider";
 import { useAudioPlayerContext } from "./audioPlayerContext";
 import { formatPlaybackTime, skipTarget } from "./playerTime";
 
-// jsdom's media element neither loads nor plays: the element here is a fake that keeps what
-// the player sets and answers a duration once "loaded".
+// The scheme and Web Audio are the stand-ins of test/fakeRecordingAudio: recordings of any
+// length answered range by range, and an audio context whose clock the test moves.
 let bridge: FakeBridge;
-const fetched: string[] = [];
-let revoked: string[] = [];
+let served: ServedRecording;
 
 beforeEach(() => {
   bridge = installFakeBridge();
-  fetched.length = 0;
-  revoked = [];
-  vi.spyOn(globalThis, "fetch").mockImplementation(async (input) => {
-    fetched.push(String(input));
-    return new Response(new Blob([new Uint8Array(8)], { type: "audio/wav" }));
-  });
-  let blobs = 0;
-  URL.createObjectURL = () => `blob:quorel/${++blobs}`;
-  URL.revokeObjectURL = (url: string) => void revoked.push(url);
-  vi.spyOn(HTMLMediaElement.prototype, "load").mockImplementation(() => {});
-  vi.spyOn(HTMLMediaElement.prototype, "pause").mockImplementation(() => {});
-  vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => Promise.resolve());
-  const times = new WeakMap<HTMLMediaElement, number>();
-  Object.defineProperty(HTMLMediaElement.prototype, "currentTime", {
-    configurable: true,
-    get() {
-      return times.get(this) ?? 0;
-    },
-    set(v: number) {
-      times.set(this, v);
-    },
-  });
-  Object.defineProperty(HTMLMediaElement.prototype, "duration", { configurable: true, get: () => 60 });
+  installFakeAudioContext();
+  served = serveRecordings({ "a b": 60, r: 60, one: 30, two: 45, second: 60 });
 });
 
 afterEach(() => {
-  // Unmount while the fake element is still in place: detaching pauses and reloads it.
   cleanup();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
   removeFakeBridge();
 });
 
@@ -68,11 +46,7 @@ function Host({ initial, onVisibilityChange }: { initial: string; onVisibilityCh
 
 const renderPlayer = (id: string, onVisibilityChange?: (v: boolean) => void) => renderWithApp(<Host initial={id} onVisibilityChange={onVisibilityChange} />);
 
-const audio = () => document.querySelector("audio") as HTMLAudioElement;
-
 async function loaded() {
-  await waitFor(() => expect(audio()?.getAttribute("src")).toMatch(/^blob:/));
-  fireEvent.loadedMetadata(audio());
   await screen.findByTestId("player-duration");
 }
 
@@ -94,21 +68,44 @@ describe("AudioPlayer", () => {
     expect(skipTarget(from, delta, duration)).toBe(to);
   });
 
-  it("plays the recording from a Blob URL fetched through the scheme, and seeks within bounds", async () => {
+  it("opens the recording through the scheme by its head only, and seeks within bounds", async () => {
     bridge.answer("get_recording", "/data/recordings/a b.wav");
     renderPlayer("a b");
     await loaded();
-    expect(fetched).toEqual([recordingStreamUrl("a b")]);
-    expect(fetched[0]).toBe("stream://localhost/a%20b");
+    expect([...served.asked.keys()]).toEqual(["a b"]);
+    expect(vi.mocked(globalThis.fetch).mock.calls[0][0]).toBe("stream://localhost/a%20b");
+    expect(served.asked.get("a b")).toHaveLength(1);
     expect(screen.getByTestId("player-duration").textContent).toBe("1:00");
 
-    audio().currentTime = 55;
     fireEvent.click(screen.getByLabelText("Skip forward 10s"));
-    expect(audio().currentTime).toBe(60);
-    await waitFor(() => expect(screen.getByTestId("context-time").textContent).toBe("60"));
-    audio().currentTime = 4;
+    await waitFor(() => expect(screen.getByTestId("context-time").textContent).toBe("10"));
+    expect(screen.getByTestId("player-position").textContent).toBe("0:10");
     fireEvent.click(screen.getByLabelText("Skip back 10s"));
-    expect(audio().currentTime).toBe(0);
+    fireEvent.click(screen.getByLabelText("Skip back 10s"));
+    await waitFor(() => expect(screen.getByTestId("context-time").textContent).toBe("0"));
+  });
+
+  it("shows a spinner, not Pause, between the click on Play and the first sound", async () => {
+    bridge.answer("get_recording", "/r.wav");
+    renderPlayer("r");
+    await loaded();
+    // Hold the first read of sound until the test lets it through.
+    const scheme = vi.mocked(globalThis.fetch).getMockImplementation()!;
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    vi.mocked(globalThis.fetch).mockImplementation(async (input, init) => {
+      await held;
+      return scheme(input, init);
+    });
+    fireEvent.click(screen.getByLabelText("Play"));
+    await screen.findByTestId("player-waiting");
+    expect(document.querySelector('[data-testid="audio-player"] .tabler-icon-player-pause-filled')).toBeNull();
+    await act(async () => release());
+    await waitFor(() => expect(screen.queryByTestId("player-waiting")).toBeNull());
+    expect(screen.getByLabelText("Pause")).toBeTruthy();
+    expect(FakeAudioContext.made[0].started.length).toBeGreaterThan(0);
+    fireEvent.click(screen.getByLabelText("Pause"));
+    await screen.findByLabelText("Play");
   });
 
   it("mutes, and unmutes when the volume is raised again", async () => {
@@ -116,13 +113,11 @@ describe("AudioPlayer", () => {
     renderPlayer("r");
     await loaded();
     fireEvent.click(screen.getByLabelText("Mute"));
-    expect(audio().muted).toBe(true);
     expect(screen.getByLabelText("Unmute")).toBeTruthy();
     const volume = screen.getByRole("slider", { name: "Volume" });
     // The slider shows 0 while muted; one step up sets 0.01 and gives the sound back.
     fireEvent.keyDown(volume, { key: "ArrowRight" });
-    expect(audio().volume).toBeCloseTo(0.01);
-    expect(audio().muted).toBe(false);
+    expect(volume.getAttribute("aria-valuenow")).toBe("0.01");
     expect(screen.getByLabelText("Mute")).toBeTruthy();
   });
 
@@ -138,51 +133,46 @@ describe("AudioPlayer", () => {
     await waitFor(() => expect(screen.queryByTestId("audio-player")).toBeNull());
   });
 
-  it("ignores a late answer for an earlier recording and gives each recording its own element", async () => {
+  it("says so when the recording cannot be read", async () => {
+    bridge.answer("get_recording", "/missing.wav");
+    renderPlayer("missing");
+    await screen.findByText("Failed to load audio file");
+  });
+
+  it("ignores a late answer for an earlier recording", async () => {
     let answerFirst: (path: string | null) => void = () => {};
     bridge.answer("get_recording", ({ id }: { id: string }) => (id === "first" ? new Promise((resolve) => (answerFirst = resolve)) : "/second.wav"));
     renderPlayer("first");
     showRecording("second");
     await loaded();
-    const second = audio();
     act(() => answerFirst(null));
     await act(async () => {});
-    expect(audio()).toBe(second);
-    expect(fetched).toEqual(["stream://localhost/second"]);
+    expect(screen.getByTestId("player-duration").textContent).toBe("1:00");
+    expect([...served.asked.keys()]).toEqual(["second"]);
   });
 
-  it("revokes the Blob URL when the recording changes or the player goes away", async () => {
+  it("stops the sound and closes its audio when the recording changes or the player goes away", async () => {
     bridge.answer("get_recording", ({ id }: { id: string }) => `/${id}.wav`);
     const { unmount } = renderPlayer("one");
     await loaded();
-    const first = audio();
-    const firstUrl = first.getAttribute("src");
+    fireEvent.click(screen.getByLabelText("Play"));
+    await screen.findByLabelText("Pause");
     showRecording("two");
-    await waitFor(() => expect(revoked).toEqual([firstUrl]));
-    await loaded();
-    expect(audio()).not.toBe(first);
-    const secondUrl = audio().getAttribute("src");
+    await waitFor(() => expect(screen.getByTestId("player-duration").textContent).toBe("0:45"));
+    const [first] = FakeAudioContext.made;
+    expect(first.state).toBe("closed");
+    expect(first.started.every((s) => s.stopped)).toBe(true);
+    expect(screen.getByLabelText("Play")).toBeTruthy();
+    fireEvent.click(screen.getByLabelText("Play"));
+    await screen.findByLabelText("Pause");
     unmount();
-    expect(revoked).toEqual([firstUrl, secondUrl]);
-  });
-
-  it("lets go of a recording still starting only once its metadata arrived", async () => {
-    bridge.answer("get_recording", "/starting.wav");
-    const { unmount } = renderPlayer("starting");
-    await waitFor(() => expect(audio()?.getAttribute("src")).toMatch(/^blob:/));
-    const element = audio();
-    const url = element.getAttribute("src");
-    unmount();
-    expect(revoked).toEqual([]);
-    expect(element.getAttribute("src")).toBe(url);
-    fireEvent.loadedMetadata(element);
-    expect(revoked).toEqual([url]);
-    expect(element.getAttribute("src")).toBeNull();
+    expect(FakeAudioContext.made[1].state).toBe("closed");
   });
 
   it("stops saying it is loading after the time-out when no metadata arrives", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {
+      vi.mocked(globalThis.fetch).mockImplementation(() => new Promise<Response>(() => {}));
       bridge.answer("get_recording", "/slow.wav");
       renderPlayer("slow");
       await screen.findByText("Loading audio...");

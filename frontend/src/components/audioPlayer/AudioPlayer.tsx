@@ -1,15 +1,15 @@
-// The player bar of a kept recording: finds the recording on this computer, loads it, and offers
-// seeking, skips, volume and the frequency bars. Hidden when the recording is not here.
-import { ActionIcon, Box, Group, Slider, Stack, Text, Tooltip } from "@mantine/core";
+// The player bar of a kept recording: finds the recording on this computer, opens it, and offers
+// seeking, skips, volume and the frequency bars. Hidden when the recording is not here. The sound
+// comes from a `RecordingPlayback`, which reads only what it plays (see there).
+import { ActionIcon, Box, Group, Loader, Slider, Stack, Text, Tooltip } from "@mantine/core";
 import { IconFocusCentered, IconPlayerPauseFilled, IconPlayerPlayFilled, IconRewindBackward10, IconRewindForward10, IconVolume, IconVolumeOff } from "@tabler/icons-react";
 import { useEffect, useRef, useState } from "react";
 import { invokeCommand, IpcCommand } from "../../platform/ipc";
-import { fetchRecordingBlobUrl, recordingStreamUrl } from "../../platform/recordings";
+import { recordingStreamUrl } from "../../platform/recordings";
 import { palette } from "../../utils/palette";
 import { useAudioPlayerContext } from "./audioPlayerContext";
 import { FrequencyBarsPlayback } from "./FrequencyBarsPlayback";
-import { attachMediaSource, releaseMediaSource } from "./mediaSource";
-import { resumePlaybackGraph } from "./playbackGraph";
+import { RecordingPlayback } from "./recordingPlayback";
 import { formatPlaybackTime, SKIP_SECONDS, skipTarget } from "./playerTime";
 
 export const LOADING_TIMEOUT_MS = 5000;
@@ -22,7 +22,7 @@ interface Props {
 
 export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
   const { isPlaying, setIsPlaying, setCurrentTime, autoScrollEnabled, resetAutoScroll } = useAudioPlayerContext();
-  const audioRef = useRef<HTMLAudioElement>(null);
+  const playbackRef = useRef<RecordingPlayback | null>(null);
   const loadingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const [position, setPosition] = useState(0);
   const [duration, setDuration] = useState(0);
@@ -30,6 +30,8 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
   const [muted, setMuted] = useState(false);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
+  // Play was pressed and the sound is on its way: the button shows a spinner, not Pause.
+  const [waiting, setWaiting] = useState(false);
   // The id whose file was found: an answer for an earlier id can never mark a later one.
   const [fileFor, setFileFor] = useState<string | null>(null);
   const hasFile = fileFor === recordingId;
@@ -72,43 +74,62 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
     };
   }, [recordingId]);
 
-  // Attaches the recording to this id's own element; detaching revokes the Blob URL (once the
-  // element has settled, see mediaSource).
+  // Opens this id's recording: its layout now, its sound only when played. Closing it stops the
+  // sound and lets go of its audio context.
   useEffect(() => {
-    const element = audioRef.current;
-    if (!hasFile || !element) return;
-    const controller = new AbortController();
-    let blobUrl: string | null = null;
+    if (!hasFile) return;
     console.log("[AudioPlayer] Setting up stream URL:", recordingStreamUrl(recordingId));
-    fetchRecordingBlobUrl(recordingId, controller.signal).then(
-      (url) => {
-        if (controller.signal.aborted) {
-          URL.revokeObjectURL(url);
-          return;
-        }
-        blobUrl = url;
-        try {
-          attachMediaSource(element, url);
-        } catch (err) {
-          console.error("[AudioPlayer] Error setting up audio:", err);
-          setError("Failed to set up audio");
-          setLoading(false);
-        }
-      },
-      (err) => {
-        if (controller.signal.aborted) return;
-        console.error("[AudioPlayer] Error loading recording:", err);
-        stopLoadingTimer();
-        setError("Failed to load audio file");
-        setLoading(false);
-      },
-    );
-    return () => {
-      controller.abort();
-      console.log("[AudioPlayer] Cleaning up audio for recording:", recordingId);
-      releaseMediaSource(element, blobUrl);
+    let playback: RecordingPlayback;
+    try {
+      playback = new RecordingPlayback(recordingId);
+    } catch (err) {
+      console.error("[AudioPlayer] Error setting up audio:", err);
+      setError("Failed to set up audio");
+      setLoading(false);
+      return;
+    }
+    playbackRef.current = playback;
+    const on = (type: string, handler: () => void) => playback.addEventListener(type, handler);
+    const report = () => {
+      setPosition(playback.currentTime);
+      setCurrentTime(playback.currentTime);
     };
-  }, [hasFile, recordingId]);
+    on("timeupdate", report);
+    on("loadedmetadata", () => {
+      console.log("[AudioPlayer] Metadata loaded, duration:", playback.duration);
+      stopLoadingTimer();
+      setDuration(Number.isFinite(playback.duration) ? playback.duration : 0);
+      setLoading(false);
+    });
+    on("canplay", () => {
+      console.log("[AudioPlayer] Can play - audio is ready");
+      stopLoadingTimer();
+      setLoading(false);
+    });
+    on("play", () => setIsPlaying(true));
+    on("waiting", () => setWaiting(true));
+    on("playing", () => setWaiting(false));
+    const stopped = () => {
+      setWaiting(false);
+      setIsPlaying(false);
+    };
+    on("pause", stopped);
+    on("ended", stopped);
+    on("error", () => {
+      console.error("[AudioPlayer] Error event:", playback.error);
+      console.error("[AudioPlayer] Error details:", playback.error?.message);
+      stopLoadingTimer();
+      stopped();
+      setError("Failed to load audio file");
+      setLoading(false);
+    });
+    return () => {
+      console.log("[AudioPlayer] Cleaning up audio for recording:", recordingId);
+      playback.close();
+      if (playbackRef.current === playback) playbackRef.current = null;
+      stopped();
+    };
+  }, [hasFile, recordingId, setCurrentTime, setIsPlaying]);
 
   useEffect(
     () => () => {
@@ -125,7 +146,7 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
 
   if (!visible) return null;
 
-  const element = () => audioRef.current;
+  const element = () => playbackRef.current;
   const seek = (value: number) => {
     const el = element();
     if (!el) return;
@@ -144,9 +165,8 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
       el.pause();
       return;
     }
-    // Inside the click: the autoplay policy lets the audio graph run only from a user gesture.
-    resumePlaybackGraph(el);
-    el.play().catch((err: unknown) => console.error("[AudioPlayer] Play failed:", err));
+    // Inside the click: the autoplay policy lets the audio context run only from a user gesture.
+    el.play();
   };
   const toggleMute = () => {
     const el = element();
@@ -170,42 +190,6 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
 
   return (
     <Box data-testid="audio-player" p={24} bg="white" style={{ position: "absolute", left: 0, right: 0, bottom: 0, borderTop: `1px solid var(--mantine-color-gray-3)` }}>
-      {hasFile && (
-        <audio
-          key={recordingId}
-          ref={audioRef}
-          preload="metadata"
-          onTimeUpdate={(e) => {
-            setPosition(e.currentTarget.currentTime);
-            setCurrentTime(e.currentTarget.currentTime);
-          }}
-          onLoadedMetadata={(e) => {
-            console.log("[AudioPlayer] Metadata loaded, duration:", e.currentTarget.duration);
-            stopLoadingTimer();
-            setDuration(Number.isFinite(e.currentTarget.duration) ? e.currentTarget.duration : 0);
-            setLoading(false);
-          }}
-          onCanPlay={(e) => {
-            console.log("[AudioPlayer] Can play - audio is ready");
-            stopLoadingTimer();
-            const d = e.currentTarget.duration;
-            setDuration((known) => (known === 0 && Number.isFinite(d) ? d : known));
-            setLoading(false);
-          }}
-          onPlay={() => setIsPlaying(true)}
-          onPause={() => setIsPlaying(false)}
-          onEnded={() => setIsPlaying(false)}
-          onError={(e) => {
-            // Detaching clears the source, which some engines report as an error of their own.
-            if (!e.currentTarget.getAttribute("src")) return;
-            console.error("[AudioPlayer] Error event:", e.nativeEvent);
-            console.error("[AudioPlayer] Error details:", e.currentTarget.error);
-            stopLoadingTimer();
-            setError("Failed to load audio file");
-            setLoading(false);
-          }}
-        />
-      )}
       {error ? (
         <Text size="sm" c="dimmed">
           {error}
@@ -233,8 +217,8 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
                 </ActionIcon>
               </Tooltip>
               <Tooltip label={isPlaying ? "Pause" : "Play"}>
-                <ActionIcon variant="filled" size="xl" radius="xl" aria-label={isPlaying ? "Pause" : "Play"} disabled={noDuration} onClick={togglePlay}>
-                  {isPlaying ? <IconPlayerPauseFilled size={22} /> : <IconPlayerPlayFilled size={22} />}
+                <ActionIcon variant="filled" size="xl" radius="xl" aria-label={isPlaying ? "Pause" : "Play"} aria-busy={isPlaying && waiting} disabled={noDuration} onClick={togglePlay}>
+                  {isPlaying && waiting ? <Loader size={20} color="white" data-testid="player-waiting" /> : isPlaying ? <IconPlayerPauseFilled size={22} /> : <IconPlayerPlayFilled size={22} />}
                 </ActionIcon>
               </Tooltip>
               <Tooltip label="Skip forward 10s">
@@ -251,7 +235,7 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
               )}
             </Group>
             <Box style={{ flex: 1, minWidth: 0 }}>
-              {hasFile && <FrequencyBarsPlayback key={recordingId} audioRef={audioRef} isPlaying={isPlaying} bars={200} fullWidth height={36} color={palette.neutral.lightBlue} />}
+              {hasFile && <FrequencyBarsPlayback key={recordingId} playbackRef={playbackRef} isPlaying={isPlaying} bars={200} fullWidth height={36} color={palette.neutral.lightBlue} />}
             </Box>
             <Group gap={6} wrap="nowrap" w={120}>
               <ActionIcon variant="subtle" color="gray" aria-label={silent ? "Unmute" : "Mute"} disabled={noDuration} onClick={toggleMute}>

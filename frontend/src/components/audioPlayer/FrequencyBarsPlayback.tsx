@@ -1,4 +1,4 @@
-// Frequency bars moving with the sound of a player element, drawn from its analyser. The frame
+// Frequency bars moving with the sound of the player, drawn from its playback's analyser. The frame
 // loop runs while the audio plays and until the bars have settled, at most 30 frames a second,
 // and a frame paints only when a bar's drawn height changes: every painted frame makes the
 // webview draw the window again, which without a GPU costs far more than the drawing itself.
@@ -8,7 +8,7 @@ import { useEffect, useRef, type RefObject } from "react";
 import { palette } from "../../utils/palette";
 import { atRest, drawBarHeights, pixelHeightsChanged, playbackBandRanges, SpectrumState } from "../frequencyBars/frequencyBands";
 import { frameLimiter } from "../frequencyBars/frameLimiter";
-import { closePlaybackGraph, playbackGraphFor, type PlaybackGraph } from "./playbackGraph";
+import { ANALYSER_FFT_SIZE, type RecordingPlayback } from "./recordingPlayback";
 
 const COMPACT_WIDTH = 60;
 const PEAK_DECAY = 0.97;
@@ -20,7 +20,8 @@ const MAX_STEP_MS = 100;
 export const levelOfDecibels = (db: number) => Math.min(Math.max((db + 85) / 65, 0), 1);
 
 interface Props {
-  audioRef: RefObject<HTMLAudioElement | null>;
+  /** The player's playback, whose analyser (made at its first play) the bars read. */
+  playbackRef: RefObject<RecordingPlayback | null>;
   isPlaying: boolean;
   bars?: number;
   fullWidth?: boolean;
@@ -28,28 +29,10 @@ interface Props {
   color?: string;
 }
 
-export function FrequencyBarsPlayback({ audioRef, isPlaying, bars = 60, fullWidth = false, height = 40, color = palette.primary[950] }: Props) {
+export function FrequencyBarsPlayback({ playbackRef, isPlaying, bars = 60, fullWidth = false, height = 40, color = palette.primary[950] }: Props) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const graphRef = useRef<PlaybackGraph | null>(null);
   const stateRef = useRef<SpectrumState | null>(null);
-  const bandsFor = useRef(0);
-
-  // The graph stays with the element for the element's life; closed when the bars go away.
-  useEffect(() => {
-    const element = audioRef.current;
-    return () => {
-      if (element) closePlaybackGraph(element);
-      graphRef.current = null;
-    };
-  }, [audioRef]);
-
-  useEffect(() => {
-    const element = audioRef.current;
-    if (!isPlaying || !element) return;
-    graphRef.current ??= playbackGraphFor(element);
-    const context = graphRef.current?.context;
-    if (context?.state === "suspended") context.resume().catch(() => {});
-  }, [isPlaying, audioRef]);
+  const bandsFor = useRef("");
 
   useEffect(() => {
     const canvas = canvasRef.current;
@@ -61,15 +44,16 @@ export function FrequencyBarsPlayback({ audioRef, isPlaying, bars = 60, fullWidt
     let decibels: Float32Array<ArrayBuffer> | null = null;
 
     const frames = frameLimiter(MAX_FPS, (elapsed) => {
-      const graph = graphRef.current;
-      if (!stateRef.current || bandsFor.current !== bars) {
-        stateRef.current = new SpectrumState(playbackBandRanges(bars, 1024, graph?.context.sampleRate ?? 48000));
-        bandsFor.current = bars;
+      const analyser = playbackRef.current?.analyser ?? null;
+      const sampleRate = analyser?.context.sampleRate ?? 48000;
+      if (!stateRef.current || bandsFor.current !== `${bars}@${sampleRate}`) {
+        stateRef.current = new SpectrumState(playbackBandRanges(bars, ANALYSER_FFT_SIZE, sampleRate));
+        bandsFor.current = `${bars}@${sampleRate}`;
       }
       const state = stateRef.current;
-      if (graph && isPlaying) {
-        decibels ??= new Float32Array(graph.analyser.frequencyBinCount);
-        graph.analyser.getFloatFrequencyData(decibels);
+      if (analyser && isPlaying) {
+        decibels ??= new Float32Array(analyser.frequencyBinCount);
+        analyser.getFloatFrequencyData(decibels);
         state.bands.forEach(({ low, high }, i) => {
           let max = -Infinity;
           for (let k = low; k <= high && k < decibels!.length; k++) max = Math.max(max, decibels![k]);
@@ -111,7 +95,7 @@ export function FrequencyBarsPlayback({ audioRef, isPlaying, bars = 60, fullWidt
       frames.stop();
       observer?.disconnect();
     };
-  }, [isPlaying, bars, fullWidth, height, color]);
+  }, [isPlaying, bars, fullWidth, height, color, playbackRef]);
 
   return (
     <canvas

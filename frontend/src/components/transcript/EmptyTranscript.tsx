@@ -1,9 +1,10 @@
 import { Text } from "@mantine/core";
 
-export function EmptyTranscript() {
+/** A transcript without words: still being transcribed by the server, or empty for good. */
+export function EmptyTranscript({ processing = false }: { processing?: boolean }) {
   return (
     <Text c="dimmed" fs="italic">
-      This transcription is empty
+      {processing ? "This recording is being transcribed. The transcript appears here when it is ready." : "This transcription is empty"}
     </Text>
   );
 }

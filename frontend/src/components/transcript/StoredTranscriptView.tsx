@@ -8,6 +8,7 @@ import { useDeferredValue, useMemo, useRef } from "react";
 import type { TranscriptionRecord } from "../../services/api/types";
 import { useAudioPlayerContext } from "../audioPlayer/audioPlayerContext";
 import { EmptyTranscript } from "./EmptyTranscript";
+import { isProcessing } from "./processing";
 import { PlaybackChunkText } from "./PlaybackChunkText";
 import { chunkSpan, currentChunkIndex, positionForChunk } from "./playbackHighlight";
 import { SpeakerBadge } from "./SpeakerBadge";
@@ -18,7 +19,7 @@ import { useStoredRows } from "./useStoredRows";
 
 const NO_TOKENS: TranscriptionRecord["tokens"] = [];
 
-export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRecord, "tokens" | "speaker_names"> }) {
+export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRecord, "tokens" | "speaker_names"> & Partial<Pick<TranscriptionRecord, "async_transcription_status">> }) {
   const { currentTime, isPlaying } = useAudioPlayerContext();
   const tokens = useDeferredValue(record.tokens ?? NO_TOKENS, null);
   const chunks = useMemo(() => (tokens ? groupStoredTokens(tokens) : []), [tokens]);
@@ -40,7 +41,7 @@ export function StoredTranscriptView({ record }: { record: Pick<TranscriptionRec
 
   return (
     <Box ref={viewRef} data-testid="stored-transcript">
-      {tokens === null ? null : chunks.length === 0 ? <EmptyTranscript /> : <StoredRowList virtualizer={virtualizer} row={row} />}
+      {tokens === null ? null : chunks.length === 0 ? <EmptyTranscript processing={isProcessing(record)} /> : <StoredRowList virtualizer={virtualizer} row={row} />}
     </Box>
   );
 }

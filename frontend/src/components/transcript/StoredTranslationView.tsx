@@ -7,6 +7,7 @@ import type { TranscriptionRecord } from "../../services/api/types";
 import { ActionPopover } from "../ActionPopover";
 import { useAudioPlayerContext } from "../audioPlayer/audioPlayerContext";
 import { EmptyTranscript } from "./EmptyTranscript";
+import { isProcessing } from "./processing";
 import { PlaybackChunkText } from "./PlaybackChunkText";
 import { SpeakerBadge } from "./SpeakerBadge";
 import { pairStoredTranslation, pairStoredTwoWayTranslation, type StoredChunk } from "./transcriptChunks";
@@ -15,7 +16,7 @@ import { chunkSpan, currentChunkIndex, positionForChunk } from "./playbackHighli
 import { StoredRowList } from "./StoredRowList";
 import { useStoredRows } from "./useStoredRows";
 
-type Record_ = Pick<TranscriptionRecord, "tokens" | "speaker_names" | "parameters">;
+type Record_ = Pick<TranscriptionRecord, "tokens" | "speaker_names" | "parameters"> & Partial<Pick<TranscriptionRecord, "async_transcription_status">>;
 
 /** The rows of a translation record: by speaker turn, placed by language in two-way mode. */
 export function translationRows(record: Record_) {
@@ -80,7 +81,7 @@ export function StoredTranslationView({ record }: { record: Record_ }) {
           <ColumnHeading language={to} chunks={translatedChunks} speakerNames={names} />
         </Grid.Col>
       </Grid>
-      <div ref={viewRef}>{rowCount === 0 ? <EmptyTranscript /> : <StoredRowList virtualizer={virtualizer} row={row} />}</div>
+      <div ref={viewRef}>{rowCount === 0 ? <EmptyTranscript processing={isProcessing(record)} /> : <StoredRowList virtualizer={virtualizer} row={row} />}</div>
     </Box>
   );
 }

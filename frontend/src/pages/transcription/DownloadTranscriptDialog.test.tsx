@@ -76,11 +76,39 @@ describe("DownloadTranscriptDialog", () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
-  it("sends nothing without a session and ends it instead", async () => {
+  // A refresh that cannot get through is no reason to sign out: only a 401 answer is.
+  it.each([
+    ["the token refresh answers 503", () => ({ status: 503, body: "{}" })],
+    ["the token refresh cannot reach the network", () => Promise.reject(new Error("network down"))],
+  ])("downloads with the still-valid token when %s, and keeps the session", async (_case, refresh) => {
+    shell.signIn({ access: "at-valid", refresh: "rt-keep", expiresAt: Date.now() + 60_000 });
+    shell.http = (req) => (req.url.endsWith("/export") ? { status: 200, headers: { "content-type": "text/plain" }, body: "FILE" } : refresh());
+    const { store, onClose } = open();
+    store.dispatch({ type: "authStore/setAuthStatus", payload: "authenticated" });
+    fireEvent.click(screen.getByRole("button", { name: "Plain text (.txt)" }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(exportRequests()[0].headers["x-access-token"]).toBe("Bearer at-valid");
+    expect(store.getState().auth.authStatus).toBe("authenticated");
+    expect(shell.secure.get("auth_refresh_token")).toBe("rt-keep");
+  });
+
+  it("says the download failed, and keeps the session, when there is no token to send", async () => {
+    const { store, onClose } = open();
+    store.dispatch({ type: "authStore/setAuthStatus", payload: "authenticated" });
+    fireEvent.click(screen.getByRole("button", { name: "Plain text (.txt)" }));
+    expect(await screen.findByText("Couldn't download the transcript.")).toBeTruthy();
+    expect(exportRequests()).toEqual([]);
+    expect(store.getState().auth.authStatus).toBe("authenticated");
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it("ends the session when the export is answered 401", async () => {
+    shell.signIn({ access: "at-old" });
+    shell.http = () => ({ status: 401, body: "{}" });
     const { store } = open();
     store.dispatch({ type: "authStore/setAuthStatus", payload: "authenticated" });
     fireEvent.click(screen.getByRole("button", { name: "Plain text (.txt)" }));
     await waitFor(() => expect(store.getState().auth.authStatus).toBe("unauthenticated"));
-    expect(exportRequests()).toEqual([]);
+    expect(screen.queryByText("Couldn't download the transcript.")).toBeNull();
   });
 });

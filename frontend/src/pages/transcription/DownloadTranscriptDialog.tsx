@@ -8,7 +8,6 @@ import { notifyError, notifySuccess } from "../../components/notifications";
 import { fileNameOf } from "../../utils/fileNames";
 import { useAnalytics } from "../../hooks/useAnalytics";
 import type { SttToken } from "../../services/api/types";
-import { logout } from "../../services/auth/logout";
 import { AnalyticsEvent } from "../../services/telemetry/analytics";
 import { reportUserActive } from "../../services/telemetry/userActive";
 import { downloadTranscript } from "../../services/transcriptions/downloadTranscript";
@@ -89,12 +88,9 @@ export function DownloadTranscriptDialog({ opened, onClose, transcriptionId, tra
     setExporting(format);
     try {
       const body = buildExportRequestBody(format, choices, transcriptionName, hasTranslation);
-      const outcome = await downloadTranscript({ baseUrl, transcriptionId, body });
-      if (outcome === "signed-out") {
-        // Without a session no request goes out: the sign-in screen takes over.
-        await logout({ dispatch });
-        return;
-      }
+      const outcome = await downloadTranscript({ baseUrl, transcriptionId, body, dispatch });
+      // Signed out: the session has ended and the sign-in screen takes over.
+      if (outcome === "signed-out") return;
       if (typeof outcome === "object") {
         void reportUserActive({ activationSource: "history", mode: "saved", saved: true, action: `download_${format}` });
         notifySuccess(`Transcript saved as "${fileNameOf(outcome.savedTo)}".`);

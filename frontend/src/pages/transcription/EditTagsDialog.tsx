@@ -2,7 +2,7 @@
 import { Button, Group, Modal, Stack, TagsInput, Text } from "@mantine/core";
 import { skipToken } from "@reduxjs/toolkit/query";
 import { IconSettings, IconTag } from "@tabler/icons-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
 import { useGetTagsQuery } from "../../services/api/globalApi";
 import type { Tag } from "../../services/api/types";
@@ -23,6 +23,8 @@ export function EditTagsDialog({ opened, onClose, organizationId, currentTags, o
   const [selected, setSelected] = useState<string[]>([]);
   const [search, setSearch] = useState("");
   const [saving, setSaving] = useState(false);
+  // The suggestion list closes after each pick, so that it never lies over Cancel and Save.
+  const [listOpen, setListOpen] = useState(false);
   useEffect(() => {
     if (opened) {
       setSelected(currentTags.map((t) => t.tag));
@@ -45,6 +47,17 @@ export function EditTagsDialog({ opened, onClose, organizationId, currentTags, o
     if (addsTag(search, selected)) setSelected([...selected, search.trim()]);
     setSearch("");
   };
+  // Tab picks what is typed (an existing tag's own spelling when it names one) and keeps the
+  // focus in the field, so the next typing goes on into it.
+  const pickOnTab = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== "Tab" || event.shiftKey || !search.trim()) return;
+    event.preventDefault();
+    const typed = search.trim().toLowerCase();
+    const known = names.find((name) => name.toLowerCase() === typed) ?? search.trim();
+    if (addsTag(known, selected)) setSelected([...selected, known]);
+    setSearch("");
+    setListOpen(false);
+  };
 
   const save = async () => {
     setSaving(true);
@@ -66,10 +79,23 @@ export function EditTagsDialog({ opened, onClose, organizationId, currentTags, o
           clearable
           data={names}
           value={selected}
-          onChange={change}
+          onChange={(values) => {
+            change(values);
+            setListOpen(false);
+          }}
           searchValue={search}
-          onSearchChange={setSearch}
-          onBlur={addTyped}
+          onSearchChange={(value) => {
+            setSearch(value);
+            if (value) setListOpen(true);
+          }}
+          dropdownOpened={listOpen}
+          onDropdownOpen={() => setListOpen(true)}
+          onDropdownClose={() => setListOpen(false)}
+          onKeyDown={pickOnTab}
+          onBlur={() => {
+            addTyped();
+            setListOpen(false);
+          }}
           disabled={tagsQuery.isLoading || saving}
           placeholder={tagsQuery.isLoading ? "Loading tags..." : "Type to search or create tags"}
         />

@@ -92,20 +92,90 @@ describe("transcription detail page", () => {
     expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(1);
   });
 
-  it("offers a retry for a record whose transcription never started, without polling it", async () => {
-    record = recordOf({ async_transcription_status: "not_started" });
+  it("waits on a record whose transcription has not started, says it is being transcribed, and shows the transcript when done", async () => {
+    record = recordOf({ async_transcription_status: "not_started", tokens: [] });
+    let finish: () => void = () => {};
+    const finished = new Promise<void>((resolve) => (finish = resolve));
+    handle = (r) =>
+      r.url.endsWith("/wait-for-async-transcription")
+        ? finished.then(() => {
+            record = recordOf({ async_transcription_status: "completed", tokens: [{ text: "Finally here", speaker: "1" }] });
+            return json(200, {});
+          })
+        : undefined;
     showPage();
-    expect(await screen.findByText("The final transcription has not started")).toBeTruthy();
-    expect(await screen.findByRole("button", { name: "Retry transcription" })).toBeTruthy();
-    expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(0);
+    expect(await screen.findByText("This recording is being transcribed. The transcript appears here when it is ready.")).toBeTruthy();
+    expect(screen.queryByText("This transcription is empty")).toBeNull();
+    expect(screen.queryByText("The final transcription has not started")).toBeNull();
+    expect(screen.getByText("Processing")).toBeTruthy();
+    await waitFor(() => expect(requestsTo("/api/v1/transcriptions/r1/wait-for-async-transcription")).toHaveLength(1));
+    finish();
+    // Read again through the record's cache tag, and shown as it now is.
+    await waitFor(() => expect(screen.queryByText("Processing")).toBeNull());
+    expect(requestsTo("/api/v1/transcriptions/r1", "GET")).toHaveLength(2);
+    expect(screen.queryByText(/being transcribed/)).toBeNull();
   });
 
-  it("shows a viewer neither Share, Download nor the actions", async () => {
+  it("shows a viewer neither Share, Download, the actions nor the rename field", async () => {
     showPage({ viewer: true });
     expect(await screen.findByText("Weekly: sync?")).toBeTruthy();
+    expect(screen.queryByLabelText("Rename")).toBeNull();
     expect(screen.queryByRole("button", { name: "Share" })).toBeNull();
     expect(screen.queryByRole("button", { name: "Download" })).toBeNull();
     expect(screen.queryByLabelText("Actions")).toBeNull();
+  });
+
+  it("starts a rename with the current name, selected", async () => {
+    showPage();
+    fireEvent.click(await screen.findByLabelText("Rename"));
+    const field = screen.getByLabelText("New name") as HTMLInputElement;
+    await waitFor(() => expect(document.activeElement).toBe(field));
+    expect(field.value).toBe("Weekly: sync?");
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, "Weekly: sync?".length]);
+  });
+
+  it("keeps a custom instruction across tab switches", async () => {
+    showPage();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("tab", { name: /Custom/ }));
+    await user.type(screen.getByPlaceholderText("Enter your custom analysis instruction..."), "List the decisions");
+    await user.click(screen.getByRole("tab", { name: /Full/ }));
+    await user.click(screen.getByRole("tab", { name: /Custom/ }));
+    expect(screen.getByPlaceholderText("Enter your custom analysis instruction...")).toHaveProperty("value", "List the decisions");
+  });
+
+  it("shows nothing, never its prompt, when Copy fails", async () => {
+    shell.bridge.reject("plugin:clipboard-manager|write_text", "clipboard unavailable");
+    showPage();
+    await screen.findByText("Weekly: sync?");
+    fireEvent.click(screen.getByRole("button", { name: "Copy" }));
+    await waitFor(() => expect(shell.bridge.callsOf("plugin:clipboard-manager|write_text")).toHaveLength(1));
+    await waitFor(() => expect(screen.queryByText("Processing...")).toBeNull());
+    expect(screen.queryByText("Click to confirm")).toBeNull();
+    expect(screen.queryByText("Copied")).toBeNull();
+  });
+
+  it("Edit Tags: the list closes after a pick, and Tab picks the typed tag keeping the focus for more typing", async () => {
+    showPage();
+    await screen.findByText("Weekly: sync?");
+    fireEvent.click(screen.getByLabelText("Actions"));
+    fireEvent.click(await screen.findByText("Edit tags"));
+    const input = await screen.findByRole("combobox", { name: "Tags" });
+    await waitFor(() => expect(input).toHaveProperty("disabled", false));
+    const user = userEvent.setup();
+    await user.type(input, "Ide");
+    await waitFor(() => expect(input.getAttribute("aria-expanded")).toBe("true"));
+    await user.keyboard("{ArrowDown}{Enter}");
+    await waitFor(() => expect(input.getAttribute("aria-expanded")).toBe("false"));
+    await user.type(input, "idea");
+    await user.tab();
+    expect(document.activeElement).toBe(input);
+    await user.type(input, "Later");
+    expect(input).toHaveProperty("value", "Later");
+    await user.tab();
+    await user.click(screen.getByRole("button", { name: "Save Changes" }));
+    await waitFor(() => expect(requestsTo("/api/v1/tags/")).toHaveLength(1));
+    expect(JSON.parse(requestsTo("/api/v1/tags/")[0].body ?? "").tags.at(-1)).toEqual({ id: null, tag: "Later" });
   });
 
   it("sends tags against the organization's tags as they are when saving", async () => {

@@ -1,7 +1,7 @@
 // One kept transcript: name, tags, date, processing state and project; the transcript with its
 // recording player; renaming, tags, speaker names, moving, a new server-side transcription,
 // saving the audio, deleting, sharing, copying and downloading.
-import { Alert, Badge, Box, Button, Group, Loader, ScrollArea, Skeleton, Stack, Text, Title } from "@mantine/core";
+import { Badge, Box, Button, Group, Loader, ScrollArea, Skeleton, Stack, Text, Title } from "@mantine/core";
 import { skipToken } from "@reduxjs/toolkit/query";
 import { IconArticle, IconDownload, IconFileMusic, IconFolderSymlink, IconRefresh, IconShare, IconTag, IconTrash, IconUsers, IconCopy } from "@tabler/icons-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
@@ -41,10 +41,11 @@ import { InlineNameEditor } from "../../components/InlineNameEditor";
 import { translationColumnLanguages } from "../../components/transcript/transcriptText";
 import { ANALYSIS_TYPES } from "./analysis/analysisTypes";
 import { storedAnalysis } from "./analysis/storedAnalysis";
-import { TranscriptAnalysisPanel } from "./analysis/TranscriptAnalysisPanel";
+import { TranscriptAnalysisPanel, type AnalysisDraft } from "./analysis/TranscriptAnalysisPanel";
 import { RetryTranscriptionDialog, type RetryChoices } from "./RetryTranscriptionDialog";
 import { SpeakerNamesDialog } from "./SpeakerNamesDialog";
 import { downloadRecording, retryTranscription } from "./transcriptionActions";
+import { isProcessing } from "../../components/transcript/processing";
 
 export type DetailMode = "transcription" | "translation";
 
@@ -101,6 +102,8 @@ function DetailContent({ mode }: { mode: DetailMode }) {
   const { deleteTranscription } = useDeleteTranscription();
 
   const [activeTab, setActiveTab] = useState("full");
+  // Each analysis tab's typed instruction and chosen language, kept while the page is open.
+  const [drafts, setDrafts] = useState<Record<string, AnalysisDraft>>({});
   const [playerShown, setPlayerShown] = useState(true);
   const [hasRecording, setHasRecording] = useState(false);
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -129,14 +132,11 @@ function DetailContent({ mode }: { mode: DetailMode }) {
     };
   }, [id]);
 
-  // One wait per record id while the server works on it; a record whose transcription never
-  // started is not polled (it offers a retry instead).
+  // One wait per record id while the server works on it (not started yet, or pending). The
+  // finished wait refreshes the record through its cache tag.
   const waiting = useRef(new Set<string>());
   const { wait } = useWaitForAsyncCompleted({
-    onComplete: () => {
-      waiting.current.clear();
-      void refetch();
-    },
+    onComplete: () => waiting.current.clear(),
     onError: (error) => {
       waiting.current.clear();
       console.error("Something went wrong while transcribing:", error);
@@ -151,10 +151,10 @@ function DetailContent({ mode }: { mode: DetailMode }) {
     },
     [wait],
   );
-  const pending = record?.async_transcription_status === "pending";
+  const processing = isProcessing(record);
   useEffect(() => {
-    if (record && pending) startWait(record.id);
-  }, [record, pending, startWait]);
+    if (record && processing) startWait(record.id);
+  }, [record, processing, startWait]);
 
   // The summary opens first when the record has one and the page shows that tab.
   const shownFor = useRef<string | null>(null);
@@ -336,7 +336,7 @@ function DetailContent({ mode }: { mode: DetailMode }) {
             <Group justify="space-between" align="flex-start" wrap="nowrap">
               <Stack gap={4} style={{ minWidth: 0 }}>
                 <Group gap="xs">
-                  <InlineNameEditor value={record.name} onConfirm={rename}>
+                  <InlineNameEditor value={record.name} onConfirm={rename} editable={!isViewer}>
                     <Title order={3} style={{ wordBreak: "break-all" }}>
                       {record.name}
                     </Title>
@@ -352,7 +352,7 @@ function DetailContent({ mode }: { mode: DetailMode }) {
                 </Text>
               </Stack>
               <Group gap="xs" wrap="nowrap">
-                {pending && (
+                {processing && (
                   <Badge color={palette.warning[250]} leftSection={<Loader size={10} color="white" />}>
                     Processing
                   </Badge>
@@ -369,19 +369,6 @@ function DetailContent({ mode }: { mode: DetailMode }) {
                 )}
               </Group>
             </Group>
-
-            {record.async_transcription_status === "not_started" && (
-              <Alert color="yellow" title="The final transcription has not started">
-                <Group justify="space-between">
-                  <Text size="sm">{hasRecording ? "Send the recording again to get the final transcript." : "The recording is not on this computer."}</Text>
-                  {hasRecording && !isViewer && (
-                    <Button size="compact-sm" leftSection={<IconRefresh size={14} />} onClick={() => setDialog("retry")}>
-                      Retry transcription
-                    </Button>
-                  )}
-                </Group>
-              </Alert>
-            )}
 
             <DetailTabs activeTab={activeTab} onTabChange={setActiveTab} tabs={DETAIL_TABS} />
 
@@ -406,6 +393,8 @@ function DetailContent({ mode }: { mode: DetailMode }) {
             {activeTab !== "full" && (
               <TranscriptAnalysisPanel
                 key={activeTab}
+                draft={drafts[activeTab]}
+                onDraftChange={(draft) => setDrafts((all) => ({ ...all, [activeTab]: draft }))}
                 analysis={storedAnalysis(record, activeTab)}
                 actionType={activeTab}
                 transcriptionId={record.id}

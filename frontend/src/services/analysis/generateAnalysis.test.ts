@@ -64,6 +64,27 @@ describe("readCompletionStream", () => {
 });
 
 describe("generateAnalysis", () => {
+  it.each([
+    ["before its first piece", [] as string[]],
+    ["after a first piece", [event("Half a sum")]],
+  ])("fails and says so when the stream stalls %s, without asking again", async (_case, parts) => {
+    let signal: AbortSignal | undefined;
+    const fetch = vi.fn(async (_url: string, init: RequestInit) => {
+      signal = init.signal ?? undefined;
+      const encoder = new TextEncoder();
+      let sent = 0;
+      // Sends its parts, then nothing more, ever.
+      const stalled = new ReadableStream<Uint8Array>({ pull: (c) => (sent < parts.length ? c.enqueue(encoder.encode(parts[sent++])) : new Promise(() => {})) }, { highWaterMark: 0 });
+      return new Response(stalled, { status: 200, headers: { "content-type": "text/event-stream" } });
+    });
+    const { deps, entry } = setup(fetch, { stallMs: 50 });
+    await generateAnalysis(request, deps);
+    expect(entry()).toMatchObject({ isGenerating: false, error: GENERATION_FAILED });
+    expect(fetch).toHaveBeenCalledTimes(1);
+    expect(signal?.aborted).toBe(true);
+    expect(deps.onAnalysisComplete).not.toHaveBeenCalled();
+  });
+
   it("streams into the state, sends the metadata and keeps the result after the stream", async () => {
     let sent: RequestInit | undefined;
     const { deps, entry, store } = setup(async (_url, init) => {

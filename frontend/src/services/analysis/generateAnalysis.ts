@@ -9,6 +9,18 @@ export const NO_ORGANIZATION = "No organization selected. Please select an organ
 export const NO_PROMPT = "Please provide a prompt to generate a custom analysis.";
 
 const STOP_REASONS = new Set(["stop", "length", "content_filter"]);
+/**
+ * Longest wait, in ms, for the answer's first piece or the next one. A stream that stalls longer
+ * fails and says so; it is not asked again, since a repeat would store the result twice.
+ */
+export const ANALYSIS_STALL_MS = 90_000;
+
+class StalledError extends Error {
+  constructor(ms: number) {
+    super(`The analysis stream sent nothing for ${ms} ms`);
+    this.name = "StalledError";
+  }
+}
 
 export interface GenerationRequest {
   actionType: string;
@@ -30,6 +42,8 @@ export interface GenerationDeps {
   reportUserActive: (record: ActivityRecord) => unknown;
   notifyError: (message: string) => void;
   now?: () => Date;
+  /** Overrides ANALYSIS_STALL_MS. */
+  stallMs?: number;
 }
 
 /** Only the page going away aborts a generation; everything else is a failure to show. */
@@ -57,7 +71,25 @@ export async function generateAnalysis(request: GenerationRequest, deps: Generat
   set({ isGenerating: true, streamingText: "", error: null, generatedResult: null, replacesStoredId: request.storedId });
 
   let text = "";
+  // The request is ended by the page going away or by a stall; only the first is no failure.
+  const stallMs = deps.stallMs ?? ANALYSIS_STALL_MS;
+  const ending = new AbortController();
+  const endWithPage = () => ending.abort(deps.signal.reason);
+  deps.signal.addEventListener("abort", endWithPage, { once: true });
+  let stallTimer: ReturnType<typeof setTimeout> | undefined;
+  let stalled: (error: StalledError) => void = () => {};
+  const stall = new Promise<never>((_, reject) => (stalled = reject));
+  stall.catch(() => {});
+  const armStallTimer = () => {
+    clearTimeout(stallTimer);
+    stallTimer = setTimeout(() => {
+      const error = new StalledError(stallMs);
+      ending.abort(error);
+      stalled(error);
+    }, stallMs);
+  };
   try {
+    armStallTimer();
     const stream = deps.client().stream(
       {
         transcription_id: request.transcriptionId,
@@ -66,15 +98,24 @@ export async function generateAnalysis(request: GenerationRequest, deps: Generat
         custom_prompt: actionType === "custom" ? instruction : null,
         target_language: request.targetLanguage,
       },
-      deps.signal,
+      ending.signal,
     );
-    for await (const chunk of stream) {
-      if (deps.signal.aborted) break;
-      if (chunk.content) {
-        text += chunk.content;
-        set({ streamingText: text });
+    try {
+      for (;;) {
+        const next = await Promise.race([stream.next(), stall]);
+        if (next.done || deps.signal.aborted) break;
+        armStallTimer();
+        const chunk = next.value;
+        if (chunk.content) {
+          text += chunk.content;
+          set({ streamingText: text });
+        }
+        if (chunk.finishReason && STOP_REASONS.has(chunk.finishReason)) break;
       }
-      if (chunk.finishReason && STOP_REASONS.has(chunk.finishReason)) break;
+    } finally {
+      clearTimeout(stallTimer);
+      // Ends the transfer when the reading stopped early (a finish reason, a stall, the page).
+      void stream.return(undefined).catch(() => {});
     }
     if (deps.signal.aborted) return;
     const at = now();
@@ -84,8 +125,11 @@ export async function generateAnalysis(request: GenerationRequest, deps: Generat
     // The page reads the record again; the panel swaps to the stored result once it is there.
     await deps.onAnalysisComplete();
   } catch (error) {
-    if (isAbort(error, deps.signal)) return;
+    if (deps.signal.aborted || (!(error instanceof StalledError) && isAbort(error, deps.signal) && !ending.signal.aborted)) return;
     console.error("Error generating analysis:", error);
     set({ isGenerating: false, error: GENERATION_FAILED });
+  } finally {
+    clearTimeout(stallTimer);
+    deps.signal.removeEventListener("abort", endWithPage);
   }
 }

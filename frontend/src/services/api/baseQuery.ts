@@ -6,7 +6,7 @@ import { notifyError } from "../../components/notifications";
 import { fetch as nativeFetch } from "../../platform/http";
 import { getAppVersion } from "../../utils/appVersion";
 import { getPlatformName } from "../../utils/platformName";
-import { logout } from "../auth/logout";
+import { reportRejectedAnswer } from "../auth/sessionEnd";
 import { getValidAccessToken } from "../auth/tokens";
 import { encodeQuery, type QueryValue } from "./queryString";
 
@@ -86,7 +86,7 @@ async function applyAnswerPolicy(error: ApiError, path: string, api: Pick<BaseQu
   switch (error.status) {
     case 401:
       console.log("[baseQuery] handling 401");
-      await logout({ dispatch: api.dispatch }, { deferCacheReset: true });
+      await reportRejectedAnswer(error.status, api.dispatch);
       console.log("[baseQuery] 401 handled - auth state unauthenticated");
       break;
     case 403:

@@ -106,6 +106,8 @@ export const regionalApi = baseRegionalApi.injectEndpoints({
     getTranscription: build.query<{ transcription: TranscriptionRecord }, string>({
       query: (id) => ({ url: path(id) }),
       transformResponse: (answer: { transcription: TranscriptionRecord }) => ({ transcription: withFrozenRecord(answer.transcription) }),
+      // Its own tag, apart from the lists': a finished server-side transcription refreshes it.
+      providesTags: (_result, _error, id) => [{ type: "Transcription", id }],
     }),
     deleteTranscription: build.mutation<unknown, string>({
       query: (id) => ({ url: path(id), method: "DELETE" }),
@@ -129,6 +131,8 @@ export const regionalApi = baseRegionalApi.injectEndpoints({
     waitForAsyncTranscriptionCompleted: build.mutation<unknown, string>({
       // A long poll: 408 means "not yet" and is asked again, not an error.
       query: (id) => ({ url: path(id, "/wait-for-async-transcription"), method: "POST", expectedErrorStatuses: [408] }),
+      // Finished: the record (wherever it is shown) and the lists read it again.
+      invalidatesTags: (_result, error, id) => (error ? [] : ["Transcriptions", { type: "Transcription", id }]),
     }),
     moveTranscription: build.mutation<unknown, { id: string; project_id: string }>({
       query: ({ id, project_id }) => ({ url: path(id, "/move"), method: "POST", body: { project_id } }),

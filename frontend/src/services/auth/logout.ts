@@ -45,3 +45,6 @@ export async function logout({ dispatch }: SessionStore, { deferCacheReset = fal
   resetAnalyticsIdentity();
   appLogger.info("User logged out, tokens cleared");
 }
+
+/** How a rejected answer ends a session: the cache reset waits a turn (see `deferCacheReset`). */
+export const endRejectedSession = (dispatch: Dispatch<UnknownAction>) => logout({ dispatch }, { deferCacheReset: true });

@@ -87,11 +87,13 @@ describe("refresh", () => {
     expect([...shell.secure.keys()]).toEqual([]);
   });
 
-  it("other failures keep the tokens", async () => {
-    shell.signIn({ refresh: "rt-1", expiresAt: due() });
+  it("other failures keep the tokens, and the current token serves while it lasts", async () => {
+    shell.signIn({ access: "at-1", refresh: "rt-1", expiresAt: due() });
     shell.http = () => json(503, { error: "temporarily_unavailable" }, "Service Unavailable");
-    expect(await getValidAccessToken()).toBeNull();
+    expect(await getValidAccessToken()).toBe("at-1");
     expect(shell.secure.get("auth_refresh_token")).toBe("rt-1");
+    shell.signIn({ access: "at-1", refresh: "rt-1", expiresAt: Date.now() - 1000 });
+    expect(await getValidAccessToken()).toBeNull();
   });
 
   it("never logs a token of an answer it could not use", async () => {

@@ -126,7 +126,10 @@ export function refreshAccessToken(): Promise<string> {
   return inFlight;
 }
 
-/** The access token, refreshed first when it expires within the margin; null when there is none. */
+/**
+ * The access token, refreshed first when it expires within the margin (the current one when the
+ * refresh fails but it has not expired yet); null when there is none.
+ */
 export async function getValidAccessToken(): Promise<string | null> {
   const tokens = await getStoredTokens();
   if (!tokens) return null;
@@ -136,7 +139,10 @@ export async function getValidAccessToken(): Promise<string | null> {
       return await refreshAccessToken();
     } catch (error) {
       appLogger.error("Failed to refresh token", error);
-      return null;
+      // A refresh that could not get through (offline, a 5xx, just after waking) takes nothing
+      // away: a token still inside its lifetime serves until the next try.
+      const kept = await getStoredTokens();
+      return kept && Date.now() < kept.expiresAt ? kept.accessToken : null;
     }
   }
   return tokens.accessToken;

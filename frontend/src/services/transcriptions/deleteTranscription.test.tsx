@@ -1,7 +1,7 @@
 import { screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { renderWithApp } from "../../test/renderWithApp";
-import { DELETE_DONE_MESSAGE, DELETE_FAILED_MESSAGE, deleteTranscriptionAndRecording } from "./deleteTranscription";
+import { DELETE_DONE_MESSAGE, DELETE_FAILED_MESSAGE, deleteTranscriptionAndRecording, LOCAL_FILE_LEFT_MESSAGE } from "./deleteTranscription";
 
 const refused = () => Promise.reject({ status: 403, data: { detail: "no" } });
 const unreachable = () => Promise.reject({ status: "FETCH_ERROR", error: "connection refused" });
@@ -11,7 +11,7 @@ describe("deleteTranscriptionAndRecording", () => {
     { name: "back end agrees", record: () => Promise.resolve(null), local: () => Promise.resolve(null), result: true, removedLocally: true, message: DELETE_DONE_MESSAGE },
     { name: "back end refuses", record: refused, local: () => Promise.resolve(null), result: false, removedLocally: false, message: DELETE_FAILED_MESSAGE },
     { name: "back end unreachable", record: unreachable, local: () => Promise.resolve(null), result: false, removedLocally: false, message: DELETE_FAILED_MESSAGE },
-    { name: "local removal fails", record: () => Promise.resolve(null), local: () => Promise.reject("disk"), result: true, removedLocally: true, message: DELETE_FAILED_MESSAGE },
+    { name: "local removal fails", record: () => Promise.resolve(null), local: () => Promise.reject("disk"), result: true, removedLocally: true, message: LOCAL_FILE_LEFT_MESSAGE },
   ])("$name", async ({ record, local, result, removedLocally, message }) => {
     renderWithApp(null);
     const order: string[] = [];

@@ -8,6 +8,7 @@ import { useDeleteTranscriptionMutation } from "../api/regionalApi";
 
 export const DELETE_FAILED_MESSAGE = "Couldn't delete recording. Please try again later.";
 export const DELETE_DONE_MESSAGE = "Successfully deleted the recording.";
+export const LOCAL_FILE_LEFT_MESSAGE = "The transcription was deleted, but its audio file could not be removed from this computer.";
 
 export interface DeleteSteps {
   /** Deletes the record on the back end; rejects when the back end refuses or cannot be reached. */
@@ -30,9 +31,9 @@ export async function deleteTranscriptionAndRecording(id: string, { removeRecord
   try {
     await removeRecording(id);
   } catch (error) {
-    // The record is gone; only the local copy is left behind.
+    // The record is gone; only the local copy is left behind: say exactly that.
     console.error("[Transcriptions] Local recording not removed:", error);
-    notifyError(DELETE_FAILED_MESSAGE);
+    notifyError(LOCAL_FILE_LEFT_MESSAGE);
     return true;
   }
   notifySuccess(DELETE_DONE_MESSAGE);

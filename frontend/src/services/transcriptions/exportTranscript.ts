@@ -139,7 +139,15 @@ export interface ExportCall {
   fetch: typeof globalThis.fetch;
 }
 
-/** The file's bytes; rejects with "Export failed: <status>" for an answer outside 2xx. */
+/** An answer outside 2xx to the export request; `status` is the HTTP status. */
+export class ExportFailedError extends Error {
+  constructor(readonly status: number) {
+    super(`Export failed: ${status}`);
+    this.name = "ExportFailedError";
+  }
+}
+
+/** The file's bytes; rejects with an `ExportFailedError` ("Export failed: <status>") for an answer outside 2xx. */
 export async function requestTranscriptExport({ baseUrl, transcriptionId, body, accessToken, appVersion, platform, fetch }: ExportCall): Promise<Uint8Array> {
   const response = await fetch(`${baseUrl}/api/v1/transcriptions/${encodeURIComponent(transcriptionId)}/export`, {
     method: "POST",
@@ -151,6 +159,6 @@ export async function requestTranscriptExport({ baseUrl, transcriptionId, body, 
     },
     body: JSON.stringify(body),
   });
-  if (!response.ok) throw new Error(`Export failed: ${response.status}`);
+  if (!response.ok) throw new ExportFailedError(response.status);
   return new Uint8Array(await response.arrayBuffer());
 }

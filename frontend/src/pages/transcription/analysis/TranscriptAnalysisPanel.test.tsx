@@ -8,7 +8,7 @@ import { REGION } from "../../../test/fakeTranscriptions";
 import { membership, renderWithApp, userInfo } from "../../../test/renderWithApp";
 import { formatDateTimeLabel } from "../../../utils/formatDateTimeLabel";
 import { outputLanguageOptions } from "./analysisTypes";
-import { TranscriptAnalysisPanel } from "./TranscriptAnalysisPanel";
+import { TranscriptAnalysisPanel, type AnalysisDraft } from "./TranscriptAnalysisPanel";
 
 let shell: FakeShell;
 beforeEach(() => {
@@ -35,8 +35,9 @@ function renderPanel(props: { analysis?: AnalysisResult | null; viewer?: boolean
   // The page hands the stored analysis down; the harness plays the page's refetches.
   function Harness() {
     const [analysis, set] = useState(props.analysis);
+    const [draft, setDraft] = useState<AnalysisDraft>();
     setAnalysis = set;
-    return <TranscriptAnalysisPanel analysis={analysis} actionType="summarize" transcriptionId="tr1" onAnalysisComplete={onAnalysisComplete} abortSignal={signal} recordingTargetLanguage={null} recordingOriginalLanguage={null} />;
+    return <TranscriptAnalysisPanel draft={draft} onDraftChange={setDraft} analysis={analysis} actionType="summarize" transcriptionId="tr1" onAnalysisComplete={onAnalysisComplete} abortSignal={signal} recordingTargetLanguage={null} recordingOriginalLanguage={null} />;
   }
   const view = renderWithApp(<Harness />, {
     state: {

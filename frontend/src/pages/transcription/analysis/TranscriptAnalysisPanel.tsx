@@ -24,7 +24,16 @@ import { AnalysisMarkdown } from "./AnalysisMarkdown";
 import { analysisType, outputLanguageOptions } from "./analysisTypes";
 import { RegenerateAnalysisDialog } from "./RegenerateAnalysisDialog";
 
+/** What the user typed and chose in a tab, kept by the page while it stays open. */
+export interface AnalysisDraft {
+  instruction: string;
+  /** The output language chosen; undefined until the user picks one (the recording's then). */
+  language?: string | null;
+}
+
 interface Props {
+  draft: AnalysisDraft | undefined;
+  onDraftChange: (draft: AnalysisDraft) => void;
   analysis: AnalysisResult | null | undefined;
   actionType: string;
   transcriptionId: string;
@@ -40,22 +49,20 @@ function generatedOn(createdAt: string): string {
   return ms === null ? "" : formatDateTimeLabel(ms);
 }
 
-export function TranscriptAnalysisPanel({ analysis, actionType, transcriptionId, onAnalysisComplete, abortSignal, recordingTargetLanguage, recordingOriginalLanguage }: Props) {
+export function TranscriptAnalysisPanel({ draft, onDraftChange, analysis, actionType, transcriptionId, onAnalysisComplete, abortSignal, recordingTargetLanguage, recordingOriginalLanguage }: Props) {
   const dispatch = useAppDispatch();
   const store = useStore<RootState>();
   const entry = useAppSelector((s) => s.transcriptionAnalysis[actionType]);
   const { isViewer } = useOrganizationRole();
-  const [instruction, setInstruction] = useState("");
   const [regenerating, setRegenerating] = useState(false);
-  const [language, setLanguage] = useState<string | null>(recordingTargetLanguage ?? null);
+  const instruction = draft?.instruction ?? "";
+  const language = draft?.language !== undefined ? draft.language : (recordingTargetLanguage ?? null);
+  const setInstruction = (next: string) => onDraftChange({ ...draft, instruction: next });
+  const setLanguage = (next: string | null) => onDraftChange({ instruction, ...draft, language: next });
   const hints = useDesktopSettings().settings.languageHints;
   const type = analysisType(actionType);
   const Icon = type?.icon ?? IconSparkles;
   const label = type?.label ?? "Analysis";
-
-  useEffect(() => {
-    if (recordingTargetLanguage) setLanguage(recordingTargetLanguage);
-  }, [recordingTargetLanguage]);
 
   // The result just generated stays until the stored one (a new id) has arrived with the record.
   const generated = entry?.generatedResult ?? null;
