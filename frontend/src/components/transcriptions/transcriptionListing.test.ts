@@ -1,7 +1,7 @@
 import dayjs from "dayjs";
 import { describe, expect, it } from "vitest";
 import type { TranscriptionRecord } from "../../services/api/types";
-import { countLabel, formatRecordingDuration, groupTranscriptionsByDay, recordTimeMillis } from "./transcriptionListing";
+import { countLabel, formatRecordingDuration, groupTranscriptionsByDay, recordTimeLabel, recordTimeMillis } from "./transcriptionListing";
 
 describe("formatRecordingDuration", () => {
   it.each([
@@ -33,6 +33,21 @@ describe("recordTimeMillis", () => {
     ["yesterday", null],
     ["", null],
   ])("%s", (text, ms) => expect(recordTimeMillis(text)).toBe(ms));
+});
+
+describe("recordTimeLabel", () => {
+  it("reads a zone-less back-end time as UTC and shows it in the computer's zone", () => {
+    const zone = process.env.TZ;
+    process.env.TZ = "Asia/Tokyo"; // UTC+9 all year: a reading in the wrong zone is 9 hours off
+    try {
+      expect(recordTimeLabel("2026-03-05T10:00:00")).toBe("Mar 5, 2026 · 7:00 PM");
+      expect(recordTimeLabel("2026-03-05T10:00:00Z")).toBe("Mar 5, 2026 · 7:00 PM");
+      expect(recordTimeLabel("not a time")).toBe("");
+    } finally {
+      if (zone === undefined) delete process.env.TZ;
+      else process.env.TZ = zone;
+    }
+  });
 });
 
 describe("groupTranscriptionsByDay", () => {

@@ -2,6 +2,7 @@
 // pages and the project page).
 import dayjs, { type Dayjs } from "dayjs";
 import type { TranscriptionRecord, TranscriptionType } from "../../services/api/types";
+import { formatDateTimeLabel } from "../../utils/formatDateTimeLabel";
 
 export const TRANSCRIPTION_PAGE_SIZE = 30;
 
@@ -40,6 +41,12 @@ export function recordTimeMillis(text: string | null | undefined): number | null
   const zone = !m[4] || m[4].toUpperCase() === "Z" ? "Z" : m[4].length === 5 ? `${m[4].slice(0, 3)}:${m[4].slice(3)}` : m[4];
   const value = Date.parse(`${m[1]}T${m[2].length === 5 ? `${m[2]}:00` : m[2]}${fraction}${zone}`);
   return Number.isNaN(value) ? null : value;
+}
+
+/** A record's date and time label ("Mar 5, 2026 · 2:07 PM", local time), its time read as UTC. */
+export function recordTimeLabel(text: string | null | undefined): string {
+  const ms = recordTimeMillis(text);
+  return ms === null ? "" : formatDateTimeLabel(ms);
 }
 
 export interface TranscriptionDayGroup {

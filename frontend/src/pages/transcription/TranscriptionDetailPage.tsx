@@ -31,7 +31,6 @@ import { AnalyticsEvent } from "../../services/telemetry/analytics";
 import { reportUserActive } from "../../services/telemetry/userActive";
 import { useDeleteTranscription } from "../../services/transcriptions/deleteTranscription";
 import { clearAllAnalysisState } from "../../state/transcriptionAnalysisStore";
-import { formatDateTimeLabel } from "../../utils/formatDateTimeLabel";
 import { palette } from "../../utils/palette";
 import { createdTagIds, optimisticTags, planTags, retryParameters } from "./detailEdits";
 import { DetailTabs, type DetailTab } from "./DetailTabs";
@@ -46,6 +45,7 @@ import { RetryTranscriptionDialog, type RetryChoices } from "./RetryTranscriptio
 import { SpeakerNamesDialog } from "./SpeakerNamesDialog";
 import { downloadRecording, retryTranscription } from "./transcriptionActions";
 import { isProcessing } from "../../components/transcript/processing";
+import { recordTimeLabel } from "../../components/transcriptions/transcriptionListing";
 
 export type DetailMode = "transcription" | "translation";
 
@@ -348,7 +348,7 @@ function DetailContent({ mode }: { mode: DetailMode }) {
                   ))}
                 </Group>
                 <Text size="sm" c="dimmed">
-                  {formatDateTimeLabel(record.created_at)}
+                  {recordTimeLabel(record.created_at)}
                 </Text>
               </Stack>
               <Group gap="xs" wrap="nowrap">

@@ -7,8 +7,7 @@ import { useStore } from "react-redux";
 import { useAppDispatch, useAppSelector } from "../../../app/hooks";
 import { ActionPopover } from "../../../components/ActionPopover";
 import { notifyError } from "../../../components/notifications";
-import { recordTimeMillis } from "../../../components/transcriptions/transcriptionListing";
-import { formatDateTimeLabel } from "../../../utils/formatDateTimeLabel";
+import { recordTimeLabel } from "../../../components/transcriptions/transcriptionListing";
 import { useDesktopSettings } from "../../../hooks/useDesktopSettings";
 import { useOrganizationRole } from "../../../hooks/useOrganizationRole";
 import { writeText } from "../../../platform/clipboard";
@@ -41,12 +40,6 @@ interface Props {
   abortSignal: AbortSignal;
   recordingTargetLanguage?: string | null;
   recordingOriginalLanguage?: string | null;
-}
-
-// The same date and time label as the record's own (zone-less back-end times are UTC).
-function generatedOn(createdAt: string): string {
-  const ms = recordTimeMillis(createdAt);
-  return ms === null ? "" : formatDateTimeLabel(ms);
 }
 
 export function TranscriptAnalysisPanel({ draft, onDraftChange, analysis, actionType, transcriptionId, onAnalysisComplete, abortSignal, recordingTargetLanguage, recordingOriginalLanguage }: Props) {
@@ -152,7 +145,7 @@ export function TranscriptAnalysisPanel({ draft, onDraftChange, analysis, action
           <Icon size={20} />
           <Text fw={600}>{label}</Text>
           <Text size="xs" c="dimmed">
-            Generated on {generatedOn(shown.created_at)}
+            Generated on {recordTimeLabel(shown.created_at)}
           </Text>
         </Group>
         {shown.result && (
