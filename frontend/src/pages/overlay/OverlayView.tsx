@@ -29,7 +29,7 @@ import { useDrawnArea } from "./useDrawnArea";
 
 export const SHOW_TEXT_AFTER_MS = 2000;
 export const NO_AUDIO_AFTER_MS = 3000;
-const OVERLAY_BARS_FPS = 15;
+const OVERLAY_BARS_FPS = 10;
 const BORDER_GREY = palette.neutral.grey;
 const WARNING_RED = palette.error[500];
 const EASE = { duration: 0.2, ease: "easeOut" } as const;
@@ -273,8 +273,8 @@ export default function OverlayView() {
               <IconLanguage data-testid="language-icon" size={10} color={palette.primary[500]} />
             </Dot>
           )}
-          {/* 16 small level bars: 15 frames a second still move with the voice, at half the
-              window's repaints of 30. */}
+          {/* 16 small level bars at 10 frames a second, the rate the chunks arrive: each chunk
+              still moves them, and every painted frame is the window drawn again. */}
           <SpectrumBars height={36} live={active} maxFps={OVERLAY_BARS_FPS} />
           {status === "processing" && <Loader data-testid="processing" size={16} />}
         </m.div>
