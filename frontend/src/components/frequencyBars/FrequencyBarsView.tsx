@@ -93,12 +93,29 @@ export function SpectrumBars({ event = IpcEvent.STREAM_DICTATION_AUDIO, bars = 1
     measure();
     fit();
 
+    // Shown from the first chunk with sound until HIDE_AFTER_MS after the last one: one state
+    // change each way, and one timer that checks again when it fires instead of a timer per chunk.
+    let shown = false;
+    let lastSound = 0;
+    const hideUnlessSound = () => {
+      const left = lastSound + HIDE_AFTER_MS - performance.now();
+      if (left > 0) {
+        hideTimer = setTimeout(hideUnlessSound, left);
+        return;
+      }
+      hideTimer = undefined;
+      shown = false;
+      setVisible(false);
+    };
     listenBytes(event, ({ payload }) => {
       if (!(payload instanceof Uint8Array) || !state.addChunk(payload)) return;
       frames.request();
-      setVisible(true);
-      clearTimeout(hideTimer);
-      hideTimer = setTimeout(() => setVisible(false), HIDE_AFTER_MS);
+      lastSound = performance.now();
+      if (hideTimer === undefined) hideTimer = setTimeout(hideUnlessSound, HIDE_AFTER_MS);
+      if (!shown) {
+        shown = true;
+        setVisible(true);
+      }
     }).then(
       (fn) => (subscribed ? (unlisten = fn) : fn()),
       () => {},

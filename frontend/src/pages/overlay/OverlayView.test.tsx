@@ -138,13 +138,22 @@ describe("OverlayView", () => {
     // Silence: the floor line once, then no frame until a bar has something to show.
     expect(frames.mock.calls.length).toBe(1);
     expect(areas().at(-1)).toEqual({ label: "overlay", area: { x: 598, y: 638, width: 85, height: 40 } });
+    const bars = screen.getByTestId("spectrum-bars");
+    expect(bars.dataset.visible).toBe("false");
     for (let i = 0; i < 5; i++) {
       await fire("stream_dictation_audio", Array.from({ length: 400 }, () => chunk(i % 2 ? 9000 : -9000)).flat());
       await advance(100);
+      // Shown from the first chunk with sound, and still shown while they keep coming.
+      expect(bars.dataset.visible).toBe("true");
     }
-    // The bars move, at most 15 frames a second (the floor line's frame and 0.5 s of them).
+    // The bars move, at most 10 frames a second (the floor line's frame and 0.5 s of them).
     expect(frames.mock.calls.length).toBeGreaterThan(4);
-    expect(frames.mock.calls.length).toBeLessThanOrEqual(1 + 8);
+    expect(frames.mock.calls.length).toBeLessThanOrEqual(1 + 6);
+    // They dim 300 ms after the last chunk with sound, not before.
+    await advance(190);
+    expect(bars.dataset.visible).toBe("true");
+    await advance(20);
+    expect(bars.dataset.visible).toBe("false");
 
     await fire("transcription_finished", "");
     await advance(1000);

@@ -8,11 +8,10 @@ import { AnimatePresence, LazyMotion, domAnimation, m } from "motion/react";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useStore } from "react-redux";
 import { SpectrumBars } from "../../components/frequencyBars/FrequencyBarsView";
-import { pcm16Samples } from "../../components/frequencyBars/frequencyBands";
 import { useOrganizationRole } from "../../hooks/useOrganizationRole";
 import { usePermissions } from "../../hooks/usePermissions";
 import { useTextStyles } from "../../hooks/useTextStyles";
-import { listen } from "../../platform/bridge";
+import { listen, listenBytes } from "../../platform/bridge";
 import { IpcEvent } from "../../platform/ipc";
 import { DictationController } from "../../services/dictation/DictationController";
 import { followOrganization } from "../../services/dictation/organizationSync";
@@ -30,7 +29,7 @@ import { useDrawnArea } from "./useDrawnArea";
 
 export const SHOW_TEXT_AFTER_MS = 2000;
 export const NO_AUDIO_AFTER_MS = 3000;
-const OVERLAY_BARS_FPS = 15;
+const OVERLAY_BARS_FPS = 10;
 const BORDER_GREY = palette.neutral.grey;
 const WARNING_RED = palette.error[500];
 const EASE = { duration: 0.2, ease: "easeOut" } as const;
@@ -44,19 +43,19 @@ function startPageController(): void {
   window.addEventListener("pagehide", () => void pageController?.dispose(), { once: true });
 }
 
+/** Whether a chunk of 16-bit samples holds one that is not zero (any byte that is not zero). */
 function hasSound(payload: unknown): boolean {
-  if (!Array.isArray(payload) || payload.length < 2) return false;
-  return pcm16Samples(payload as number[]).some((s) => s !== 0);
+  return payload instanceof Uint8Array && payload.length >= 2 && payload.subarray(0, payload.length & ~1).some((b) => b !== 0);
 }
 
-/** Keeps a listener for as long as the view lives. */
-function useWindowEvent<T>(event: string, handler: (payload: T) => void): void {
+/** Keeps a listener for as long as the view lives (`subscribe`: `listenBytes` for audio chunks). */
+function useWindowEvent<T>(event: string, handler: (payload: T) => void, subscribe: typeof listenBytes = listen): void {
   const latest = useRef(handler);
   latest.current = handler;
   useEffect(() => {
     let unlisten: (() => void) | undefined;
     let live = true;
-    listen<T>(event, ({ payload }) => latest.current(payload)).then(
+    subscribe(event, ({ payload }) => latest.current(payload as T)).then(
       (fn) => (live ? (unlisten = fn) : fn()),
       () => {},
     );
@@ -64,7 +63,7 @@ function useWindowEvent<T>(event: string, handler: (payload: T) => void): void {
       live = false;
       unlisten?.();
     };
-  }, [event]);
+  }, [event, subscribe]);
 }
 
 function Bubble({ border, onShown, children }: { border: string; onShown: () => void; children: ReactNode }) {
@@ -136,6 +135,9 @@ export default function OverlayView() {
   const [targetLanguage, setTargetLanguage] = useState<Language | null>(null);
   const textTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const audioTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  // Whether this dictation's audio has had sound yet: only its first chunk with sound changes
+  // what is shown, so later chunks cost the view nothing.
+  const heard = useRef(false);
   const { hasMicPermission } = usePermissions();
   const { isViewer } = useOrganizationRole();
   const { styles } = useTextStyles();
@@ -184,6 +186,7 @@ export default function OverlayView() {
     setActive(true);
     setShowText(false);
     setNoAudio(false);
+    heard.current = false;
     clearTimeout(textTimer.current);
     clearTimeout(audioTimer.current);
     textTimer.current = setTimeout(() => setShowText(true), SHOW_TEXT_AFTER_MS);
@@ -197,11 +200,16 @@ export default function OverlayView() {
     clearTimeout(audioTimer.current);
     setTokens(noLiveTokens());
   });
-  useWindowEvent<unknown>(IpcEvent.STREAM_DICTATION_AUDIO, (payload) => {
-    if (!hasSound(payload)) return;
-    clearTimeout(audioTimer.current);
-    setNoAudio(false);
-  });
+  useWindowEvent<unknown>(
+    IpcEvent.STREAM_DICTATION_AUDIO,
+    (payload) => {
+      if (heard.current || !hasSound(payload)) return;
+      heard.current = true;
+      clearTimeout(audioTimer.current);
+      setNoAudio(false);
+    },
+    listenBytes,
+  );
 
   const translating = targetLanguage !== null;
   const text = liveText(tokens, translating);
@@ -265,8 +273,8 @@ export default function OverlayView() {
               <IconLanguage data-testid="language-icon" size={10} color={palette.primary[500]} />
             </Dot>
           )}
-          {/* 16 small level bars: 15 frames a second still move with the voice, at half the
-              window's repaints of 30. */}
+          {/* 16 small level bars at 10 frames a second, the rate the chunks arrive: each chunk
+              still moves them, and every painted frame is the window drawn again. */}
           <SpectrumBars height={36} live={active} maxFps={OVERLAY_BARS_FPS} />
           {status === "processing" && <Loader data-testid="processing" size={16} />}
         </m.div>
