@@ -1,18 +1,17 @@
 // Every screen of the signed-in program at the smallest window (800 × 600) and at the size it
-// opens with: the title bar's controls stay clear of the centred wordmark and of each other, and
-// no button or tab label is cut short.
+// opens with: the title bar's controls stay clear of the centred wordmark and of each other, no
+// button or tab label is cut short, and the recording panel's controls stay apart and inside it
+// in every state of a session on both recording pages (stopped, recording, paused), with the
+// shortest and a long project name in its "Saving to" pill.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { privateHome, requireDesktop } from "./lib/env.mjs";
-import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
-import { click } from "./lib/ui.mjs";
+import { requireDesktop } from "./lib/env.mjs";
+import { startSignedInProgram } from "./lib/program.mjs";
+import { pageText } from "./lib/session.mjs";
+import { buttonState, click, clickLabel } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { isViewable, sizeOf, windowsNamed } from "./lib/x11.mjs";
-
-const APP_ID = "com.quorel.quoreldesktop";
 
 // [name, path, text the screen shows once drawn]
 const SCREENS = [
@@ -25,6 +24,8 @@ const SCREENS = [
   ["help", "/help", "How to use Voice Typing"],
 ];
 const SETTINGS_TABS = ["System", "Voice Typing", "Recording", "Languages", "Dictionary", "Notifications"];
+// A project whose name is longer than the "Saving to" pill shows.
+const LONG_PROJECT = { id: "p-long", organization_id: "org-personal", name: "Quarterly planning with the regional sales teams", description: null, display_icon: "folder", display_color: "#12B886", is_personal: false, member_ids: ["u1"] };
 
 // What is wrong on the screen now: title-bar pieces overlapping, labels cut short.
 const faults = (session) =>
@@ -40,26 +41,47 @@ const faults = (session) =>
     for (const label of document.querySelectorAll(".mantine-Button-label, .mantine-Tabs-tabLabel, [role=tab]")) {
       if (label.getClientRects().length && label.scrollWidth > label.clientWidth + 1) found.push("cut label: " + label.innerText.trim());
     }
+    const panel = document.querySelector('[data-testid="recording-panel"]');
+    if (panel) {
+      const box = panel.getBoundingClientRect();
+      const controls = [...panel.querySelectorAll("button, input")]
+        .filter((e) => e.getClientRects().length)
+        .map((e) => [e.getAttribute("aria-label") || e.innerText.trim(), e.getBoundingClientRect()]);
+      controls.forEach(([name, r], i) => {
+        if (r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5) found.push('recording panel: "' + name + '" reaches outside the panel');
+        for (const [other, s] of controls.slice(i + 1)) {
+          if (r.left < s.right - 0.5 && s.left < r.right - 0.5 && r.top < s.bottom - 0.5 && s.top < r.bottom - 0.5) found.push('recording panel: "' + name + '" overlaps "' + other + '"');
+        }
+      });
+      // Between sessions the empty list's prompt ends above the panel: its chevrons point at the
+      // record button. (A session's panel covers the whole page.)
+      const prompt = [...document.querySelectorAll('[data-testid="empty-sessions"] :is(img, svg, p)')].map((e) => e.getBoundingClientRect());
+      const search = document.querySelector('input[placeholder="Search"]');
+      if (prompt.length && panel.querySelector('[data-state="stopped"]')) {
+        if (Math.max(...prompt.map((r) => r.bottom)) > box.top + 0.5) found.push("the empty list's prompt reaches under the recording panel");
+        if (search && Math.min(...prompt.map((r) => r.top)) < search.getBoundingClientRect().bottom - 0.5) found.push("the empty list's picture reaches over the search field");
+      }
+      // A text cut short carries its whole text on hover.
+      for (const e of panel.querySelectorAll("*")) {
+        if (![...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim())) continue;
+        if (e.clientWidth && e.scrollWidth > e.clientWidth + 1 && e.closest("[title]")?.getAttribute("title") !== e.innerText.trim()) found.push('recording panel: cut text "' + e.innerText.trim() + '"');
+      }
+    }
     return found;`);
 
 describe("every screen at the smallest and the first window size", { concurrency: false }, () => {
-  let backend;
-  let home;
+  let fx;
   let session;
   let window;
 
   before(async (t) => {
     if (!requireDesktop(t)) return;
-    backend = await startBackendOnBuildPorts({ quiet: true });
-    home = privateHome();
-    const openedUrls = installRecordingBrowser(home);
-    const data = join(home.env.XDG_DATA_HOME, APP_ID);
-    mkdirSync(data, { recursive: true });
-    writeFileSync(
-      join(data, "u1-settings.json"),
-      JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, talveraOnboarded: true, isTranslatorOnboarding: false, translatorOnboarded: true }),
-    );
-    session = await startSignedIn({ binary: process.env.QUOREL_BINARY, home, openedUrls });
+    fx = await startSignedInProgram({
+      binary: process.env.QUOREL_BINARY,
+      recognition: { mode: "scripted", script: { text: "Hello from the live view.", msPerToken: 300 } },
+    });
+    fx.backend.data.projects.push(LONG_PROJECT);
+    session = fx.session;
     // Of the program's windows named "Quorel", the one this page fills.
     const [width, height] = await session.execute("return [innerWidth, innerHeight];");
     window = windowsNamed("Quorel")
@@ -69,10 +91,7 @@ describe("every screen at the smallest and the first window size", { concurrency
   });
 
   after(async () => {
-    if (session) await clearStoredSession(session).catch(() => {});
-    await session?.close();
-    await backend?.close();
-    home?.remove();
+    await fx?.stop();
   });
 
   const visit = async (path, shows) => {
@@ -89,6 +108,34 @@ describe("every screen at the smallest and the first window size", { concurrency
       last = now;
       return settled ? JSON.parse(now) : null;
     }, { intervalMs: 300 });
+  };
+
+  const chooseProject = async (name) => {
+    await clickLabel(session, "Saving to");
+    await click(session, "button[aria-pressed]", name);
+    await waitFor(`"${name}" in the pill`, () => session.execute(`return document.querySelector('[aria-label="Saving to"]').innerText.includes(arguments[0]);`, name));
+  };
+  const reach = async (state, label) => {
+    await clickLabel(session, label);
+    await waitFor(`the ${state} state`, async () => (await buttonState(session)) === state, { timeoutMs: 30_000 });
+  };
+
+  // The panel of a recording page with a long project chosen: stopped, recording and paused; the
+  // session is discarded afterwards and the pill set back to "None".
+  const panelStates = async (page) => {
+    const found = [];
+    await visit(`/${page}`, "Saving to");
+    await chooseProject(LONG_PROJECT.name);
+    for (const fault of await settledFaults()) found.push(`stopped, long project: ${fault}`);
+    await reach("recording", "Start recording");
+    for (const fault of await settledFaults()) found.push(`recording: ${fault}`);
+    await reach("paused", "Pause recording");
+    for (const fault of await settledFaults()) found.push(`paused: ${fault}`);
+    await clickLabel(session, "Discard recording");
+    await click(session, "button", "Discard");
+    await waitFor("the discarded session", async () => (await buttonState(session)) === "stopped", { timeoutMs: 30_000 });
+    await chooseProject("None");
+    return found;
   };
 
   for (const size of ["first", "800x600"]) {
@@ -120,6 +167,9 @@ describe("every screen at the smallest and the first window size", { concurrency
       for (const fault of await settledFaults()) found.push(`custom-style dialog: ${fault}`);
       await click(session, ".mantine-Modal-content .mantine-Modal-close");
       await waitFor("the dialog closed", async () => !(await pageText(session)).includes("Create your custom style"));
+      for (const page of ["transcribe", "translate"]) {
+        for (const fault of await panelStates(page)) found.push(`${page}, ${fault}`);
+      }
       assert.deepEqual(found, []);
     });
   }

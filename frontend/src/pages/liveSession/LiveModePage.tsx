@@ -19,7 +19,8 @@ import talveraSplash from "../../assets/onboarding-talvera-start.svg";
 import translatorSplash from "../../assets/onboarding-translator-start.svg";
 import { useAutoStart } from "./autoStart";
 import { EmptySessionsState } from "./EmptySessionsState";
-import { PANEL_HEIGHT, RecordingPanel } from "./RecordingPanel";
+import { PANEL_HEIGHT } from "./panelRows";
+import { RecordingPanel } from "./RecordingPanel";
 
 interface Intro {
   title: string;
@@ -78,7 +79,9 @@ export function LiveModePage({ type }: { type: SessionType }) {
 
   const [empty, setEmpty] = useState({ isEmpty: false, isFiltered: false });
   const onEmptyChange = useCallback((isEmpty: boolean, isFiltered: boolean) => setEmpty({ isEmpty, isFiltered }), []);
-  const { searchBarRef, emptyTop, frameRef } = useEmptyStateOffset();
+  const { searchBarRef, emptyTop, frameRef, contentRef } = useEmptyStateOffset();
+  // The list scrolls clear of the panel's controls, which take two rows in a narrow window.
+  const [panelHeight, setPanelHeight] = useState(PANEL_HEIGHT);
 
   if (onboarding.isLoading || permissions.isLoading)
     return (
@@ -104,11 +107,11 @@ export function LiveModePage({ type }: { type: SessionType }) {
     <Box ref={frameRef} pos="relative" h="100%" style={{ overflow: "hidden" }}>
       {empty.isEmpty && emptyTop !== null && (
         <Box pos="absolute" left={0} right={0} top={emptyTop} bottom={0} style={{ pointerEvents: "none", zIndex: 1 }}>
-          <EmptySessionsState title={isViewer || empty.isFiltered ? "No recording sessions found." : intro.firstSession} />
+          <EmptySessionsState title={isViewer || empty.isFiltered ? "No recording sessions found." : intro.firstSession} clearBottom={isViewer ? 0 : panelHeight} />
         </Box>
       )}
-      <Box pos="absolute" top={0} left={0} right={0} bottom={0} px={20} pb={isViewer ? 0 : PANEL_HEIGHT} style={{ overflowY: "auto" }}>
-        <Stack gap="md" py="md" style={{ opacity: isRecording ? 0 : 1, transition: "opacity 0.2s linear" }}>
+      <Box pos="absolute" top={0} left={0} right={0} bottom={0} px={20} pb={isViewer ? 0 : panelHeight} style={{ overflowY: "auto" }}>
+        <Stack ref={contentRef} gap="md" py="md" style={{ opacity: isRecording ? 0 : 1, transition: "opacity 0.2s linear" }}>
           {!permissions.hasScreenCapturePermission && (
             <Alert color="red" variant="light" radius="md" icon={<IconAlertTriangle size={18} />}>
               <Group justify="space-between" wrap="nowrap">
@@ -123,15 +126,16 @@ export function LiveModePage({ type }: { type: SessionType }) {
           <TranscriptionList type={type} onEmptyChange={onEmptyChange} searchBarRef={searchBarRef} />
         </Stack>
       </Box>
-      {!isViewer && <RecordingPanel type={type} />}
+      {!isViewer && <RecordingPanel type={type} onControlsHeight={setPanelHeight} />}
     </Box>
   );
 }
 
 // Where the empty state starts: just below the list's search bar, measured again whenever the
-// bar moves or resizes.
+// bar, the page or the content above the bar resizes.
 function useEmptyStateOffset() {
   const frameRef = useRef<HTMLDivElement | null>(null);
+  const contentRef = useRef<HTMLDivElement | null>(null);
   const [bar, setBar] = useState<HTMLDivElement | null>(null);
   const [emptyTop, setEmptyTop] = useState<number | null>(null);
   useEffect(() => {
@@ -142,7 +146,9 @@ function useEmptyStateOffset() {
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
     observer?.observe(bar);
     observer?.observe(frame);
+    // The bar also moves without resizing when something above it (a banner) appears or wraps.
+    if (contentRef.current) observer?.observe(contentRef.current);
     return () => observer?.disconnect();
   }, [bar]);
-  return { searchBarRef: setBar, emptyTop, frameRef };
+  return { searchBarRef: setBar, emptyTop, frameRef, contentRef };
 }

@@ -40,6 +40,7 @@ export function ProjectSelector() {
   const inert = recorderState === "recording" || recorderState === "starting" || recorderState === "stopping";
   const shown = choices.shownIsNone ? null : choices.shown;
   const ShownIcon = shown ? projectIcon(shown.display_icon) : IconFolderX;
+  const shownName = shown ? shown.name : "None";
 
   // The list of the organization selected now (never a cached list of another one) decides.
   const current = projects.isFetching ? undefined : projects.currentData?.projects;
@@ -62,17 +63,19 @@ export function ProjectSelector() {
           onClick={() => setOpened((o) => !o)}
           px="sm"
           py={6}
+          maw="100%"
           style={{ borderRadius: 999, border: `1px solid ${palette.neutral.lightBlue}`, opacity: inert ? 0.6 : 1, cursor: inert ? "default" : "pointer" }}
         >
+          {/* Where the pill is squeezed only the project name gives way; its whole name shows on hover. */}
           <Group gap={6} wrap="nowrap">
-            <Text size="sm" c="dimmed">
+            <Text size="sm" c="dimmed" style={{ flexShrink: 0 }}>
               Saving to
             </Text>
-            <ShownIcon size={16} color={shown ? projectColor(shown.display_color) : NONE_COLOR} />
-            <Text size="sm" fw={500} maw={140} truncate="end">
-              {shown ? shown.name : "None"}
+            <ShownIcon size={16} color={shown ? projectColor(shown.display_color) : NONE_COLOR} style={{ flexShrink: 0 }} />
+            <Text size="sm" fw={500} maw={140} truncate="end" title={shownName} style={{ minWidth: 0 }}>
+              {shownName}
             </Text>
-            <IconChevronDown size={14} />
+            <IconChevronDown size={14} style={{ flexShrink: 0 }} />
           </Group>
         </UnstyledButton>
       </Popover.Target>
