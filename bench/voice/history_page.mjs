@@ -15,6 +15,7 @@ import { join, resolve } from "node:path";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
 import { installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
+import { historyFile } from "./history_file.mjs";
 
 const binary = resolve(process.argv[2]);
 const RUNS = Number(process.argv[3] ?? 7);
@@ -23,29 +24,6 @@ const APP_ID = "com.quorel.quoreldesktop";
 const ORGANIZATION = "org-personal";
 const INTRODUCED = { isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, talveraOnboarded: true, isTranslatorOnboarding: false, translatorOnboarded: true };
 const load = () => Number(readFileSync("/proc/loadavg", "utf8").split(" ")[0]);
-
-function historyFile() {
-  const records = {};
-  const start = Date.UTC(2025, 0, 1);
-  for (let i = 0; i < RECORDS; i++) {
-    // About ten dictations a day over the last years, oldest first as the program appends them.
-    const iso = new Date(start + i * 2.5 * 3600 * 1000).toISOString();
-    const timestamp = `${iso.slice(0, 10)} ${iso.slice(11, 23)}000 UTC`;
-    records[timestamp] = {
-      timestamp,
-      text: "Please move the meeting with the design team to Thursday afternoon, and send the notes.",
-      originalText: i % 3 ? "" : "please move the meeting with the design team to thursday afternoon and send the notes",
-      textStyle: "formal",
-      color: "#3b82f6",
-      durationMs: 6400,
-      languages: "en",
-      targetApp: "Text Editor",
-      restyled: i % 7 === 0,
-      translated: false,
-    };
-  }
-  return JSON.stringify(records, null, 2);
-}
 
 // Page script: clicks the sidebar item, answers the time to the first row and the longest task.
 const CLICK_AND_WATCH = `
@@ -94,7 +72,7 @@ try {
   const data = join(home.env.XDG_DATA_HOME, APP_ID);
   mkdirSync(data, { recursive: true });
   writeFileSync(join(data, "u1-settings.json"), JSON.stringify(INTRODUCED));
-  writeFileSync(join(data, `transcriptions-${ORGANIZATION}.json`), historyFile());
+  writeFileSync(join(data, `transcriptions-${ORGANIZATION}.json`), historyFile(RECORDS));
   session = await startSignedIn({ binary, home, openedUrls });
   await waitFor("the rows after sign-in", async () => session.execute(`return !!document.querySelector('[data-testid="dictation-row"]');`), { timeoutMs: 60000 });
   console.log(`the Voice Typing page, ${RUNS} clicks each, from the Transcribe page ("Talvera" in the sidebar)`);
