@@ -3,8 +3,10 @@
 // timed inside the page from the call: the answer's headers (the token's round trip and the
 // fetch up to its response), each piece of the body as the page's reader gets it, the decode and
 // JSON.parse; and the page thread's gaps over 10 ms (a 1 ms timer), placed on the same clock.
-// The bridge reads the body with `response.json()`; this script replaces that method on the page
-// for the call (the bridge itself is not changed) to read the body piece by piece instead.
+// MODES (comma-separated, default "idle,reader"): "idle" watches the page's gaps for 600 ms
+// without a call (the machine's own floor of them); "reader" times each piece of the body as the
+// bridge's reader gets it; "split", "json" and "text" replace `response.json()` on the page for
+// the call, for a bridge that reads the body with it.
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_split.mjs build/src/quorel [RUNS] [RECORDS]
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -59,6 +61,19 @@ const SPLIT = `
   } else if (mode === "text") {
     Response.prototype.json = function () { t.headers = performance.now() - start; return this.text().then((s) => { t.bodyRead = performance.now() - start; const v = JSON.parse(s); t.parsed = performance.now() - start; return v; }); };
   }
+  if (mode === "idle") {
+    setTimeout(() => { clearInterval(tick); done({ t, gaps, count: 0 }); }, 600);
+    return;
+  }
+  if (mode === "reader") {
+    // The bridge reads the body itself: time each piece it gets.
+    const read = ReadableStreamDefaultReader.prototype.read;
+    t.pieces = []; t.bytes = 0;
+    ReadableStreamDefaultReader.prototype.read = function () {
+      return read.call(this).then((r) => { if (!r.done) { t.pieces.push(Math.round(performance.now() - start)); t.bytes += r.value.length; } else t.bodyRead = performance.now() - start; return r; });
+    };
+    setTimeout(() => { ReadableStreamDefaultReader.prototype.read = read; }, 5000);
+  }
   window.__QUOREL__.invoke("get_transcriptions", { organizationId: "${ORGANIZATION}" }).then((answer) => {
     t.answered = performance.now() - start;
     Response.prototype.json = original;
@@ -79,7 +94,7 @@ try {
   session = await startSignedIn({ binary, home, openedUrls });
   await waitFor("the rows after sign-in", async () => session.execute(`return !!document.querySelector('[data-testid="dictation-row"]');`), { timeoutMs: 60000 });
   await new Promise((done) => setTimeout(done, 2000));
-  const modes = (process.env.MODES ?? "split,json,text").split(",");
+  const modes = (process.env.MODES ?? "idle,reader").split(",");
   for (let i = 0; i < RUNS; i++) {
     for (const mode of modes) {
       const before = load();
