@@ -9,6 +9,7 @@
 // the same page with nothing to show), the machine's load beside each.
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_page.mjs build/src/quorel [RUNS] [RECORDS]
+// DETAIL=1 prints each click with the page tasks over 50 ms (when, from the click, and how long).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -29,13 +30,13 @@ const load = () => Number(readFileSync("/proc/loadavg", "utf8").split(" ")[0]);
 const CLICK_AND_WATCH = `
   const done = arguments[arguments.length - 1];
   const item = document.querySelector('[aria-label="Voice Typing"]');
-  let worst = 0, last = performance.now(), rowsAt = null;
-  const tick = setInterval(() => { const now = performance.now(); worst = Math.max(worst, now - last - 5); last = now; }, 5);
+  let worst = 0, last = performance.now(), rowsAt = null; const long = [];
+  const tick = setInterval(() => { const now = performance.now(); worst = Math.max(worst, now - last - 5); if (now - last - 5 > 50) long.push([Math.round(last - start), Math.round(now - last - 5)]); last = now; }, 5);
   const start = performance.now();
   const check = () => {
     if (rowsAt === null && (document.querySelector('[data-testid="dictation-row"]') || document.body.textContent.includes("When you make dictations they will appear here."))) {
       rowsAt = performance.now();
-      setTimeout(() => { clearInterval(tick); done({ rowsMs: rowsAt - start, worst: Math.round(worst) }); }, 1000);
+      setTimeout(() => { clearInterval(tick); done({ rowsMs: rowsAt - start, worst: Math.round(worst), long }); }, 1000);
     }
   };
   const observer = new MutationObserver(check);
@@ -55,6 +56,7 @@ async function clicks(session, what) {
     const result = await session.executeAsync(CLICK_AND_WATCH);
     if (result.rowsMs === null) throw new Error(`${what}: no rows within 20 s`);
     runs.push({ ...result, load: (before + load()) / 2 });
+    if (process.env.DETAIL) console.log(`    click -> rows ${result.rowsMs.toFixed(0)} ms; tasks over 50 ms [from the click, ms]: ${JSON.stringify(result.long)}`);
   }
   const sorted = (key) => runs.map((r) => r[key]).sort((a, b) => a - b);
   const median = (key) => sorted(key)[Math.floor(runs.length / 2)];
