@@ -3,10 +3,10 @@
 // timed inside the page from the call: the answer's headers (the token's round trip and the
 // fetch up to its response), each piece of the body as the page's reader gets it, the decode and
 // JSON.parse; and the page thread's gaps over 10 ms (a 1 ms timer), placed on the same clock.
-// MODES (comma-separated, default "idle,reader"): "idle" watches the page's gaps for 600 ms
-// without a call (the machine's own floor of them); "reader" times each piece of the body as the
-// bridge's reader gets it; "split", "json" and "text" replace `response.json()` on the page for
-// the call, for a bridge that reads the body with it.
+// MODES (comma-separated, default "idle,json,split"): "idle" watches the page's gaps for 600 ms
+// without a call (the machine's own floor of them); "reader" times each piece of the body, for a
+// bridge that reads it with a stream reader; "split", "json" and "text" replace `response.json()`
+// on the page for the call (the bridge reads the body with it).
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_split.mjs build/src/quorel [RUNS] [RECORDS]
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -94,7 +94,7 @@ try {
   session = await startSignedIn({ binary, home, openedUrls });
   await waitFor("the rows after sign-in", async () => session.execute(`return !!document.querySelector('[data-testid="dictation-row"]');`), { timeoutMs: 60000 });
   await new Promise((done) => setTimeout(done, 2000));
-  const modes = (process.env.MODES ?? "idle,reader").split(",");
+  const modes = (process.env.MODES ?? "idle,json,split").split(",");
   for (let i = 0; i < RUNS; i++) {
     for (const mode of modes) {
       const before = load();

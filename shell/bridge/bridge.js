@@ -100,64 +100,6 @@
     return btoa(binary);
   };
 
-  // A large answer (its text is {"ok":value} or {"err":value}, as the shell writes it) read as its
-  // pieces arrive and parsed in slices, each in a task of its own: read whole with
-  // response.json(), 3 MB were decoded and parsed in one task that held the page's thread for
-  // 100-300 ms. When the value is an array of objects, the text is cut after an object's "}"
-  // followed by ",{" once SLICE_CHARS have gathered, and the part before parsed as an array of its
-  // own. A cut anywhere but between two elements of the answer's array (inside a string, or
-  // deeper down) leaves that part unclosed, which JSON.parse refuses: the answer is then parsed
-  // whole once read, as is any other answer. So the value is the one JSON.parse of the whole
-  // text gives, and malformed text is refused as it would refuse it.
-  const SLICE_CHARS = 128 * 1024;
-  const STEP_BYTES = 128 * 1024;
-  const OK_ARRAY = '{"ok":[';
-  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
-
-  const readLargeAnswer = async (response) => {
-    if (!response.body || typeof TextDecoder !== "function") return response.json();
-    const reader = response.body.getReader();
-    const decoder = new TextDecoder();
-    const elements = [];
-    let whole = ""; // all the text read so far
-    let pending = ""; // the text after the last cut, in slices mode
-    let mode = null; // null until the text's start is known, then "slices" or "whole"
-
-    const take = (text) => {
-      whole += text;
-      if (mode === null && whole.length >= OK_ARRAY.length) {
-        mode = whole.startsWith(OK_ARRAY) ? "slices" : "whole";
-        if (mode === "slices") pending = whole.slice(OK_ARRAY.length);
-      } else if (mode === "slices") pending += text;
-      if (mode !== "slices") return;
-      for (let at = pending.indexOf("},{", SLICE_CHARS); at >= 0; at = pending.indexOf("},{", SLICE_CHARS)) {
-        let part;
-        try {
-          part = JSON.parse("[" + pending.slice(0, at + 1) + "]");
-        } catch {
-          mode = "whole"; // not a cut between two elements: parse it all at the end
-          return;
-        }
-        for (const element of part) elements.push(element);
-        pending = pending.slice(at + 2);
-      }
-    };
-
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) break;
-      for (let at = 0; at < value.length; at += STEP_BYTES) {
-        if (at > 0) await nextTask();
-        take(decoder.decode(value.subarray(at, at + STEP_BYTES), { stream: true }));
-      }
-    }
-    take(decoder.decode());
-    if (mode !== "slices") return JSON.parse(whole);
-    const last = JSON.parse(OK_ARRAY + pending);
-    for (const element of last.ok) elements.push(element);
-    return { ok: elements };
-  };
-
   const internals = {
     label: __QUOREL_LABEL__,
 
@@ -183,7 +125,7 @@
         if (answer && typeof answer.reply === "string")
           return fetchReply("/__reply/" + answer.reply, { cache: "no-store" }).then((response) => {
             if (!response.ok) throw `the answer could not be fetched (${response.status})`;
-            return readLargeAnswer(response).then(unwrap);
+            return response.json().then(unwrap);
           });
         return unwrap(answer);
       });
