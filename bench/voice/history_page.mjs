@@ -9,12 +9,14 @@
 // the same page with nothing to show), the machine's load beside each.
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_page.mjs build/src/quorel [RUNS] [RECORDS]
+// DETAIL=1 prints each click with the page tasks over 50 ms (when, from the click, and how long).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
 import { installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
+import { historyFile } from "./history_file.mjs";
 
 const binary = resolve(process.argv[2]);
 const RUNS = Number(process.argv[3] ?? 7);
@@ -24,40 +26,17 @@ const ORGANIZATION = "org-personal";
 const INTRODUCED = { isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, talveraOnboarded: true, isTranslatorOnboarding: false, translatorOnboarded: true };
 const load = () => Number(readFileSync("/proc/loadavg", "utf8").split(" ")[0]);
 
-function historyFile() {
-  const records = {};
-  const start = Date.UTC(2025, 0, 1);
-  for (let i = 0; i < RECORDS; i++) {
-    // About ten dictations a day over the last years, oldest first as the program appends them.
-    const iso = new Date(start + i * 2.5 * 3600 * 1000).toISOString();
-    const timestamp = `${iso.slice(0, 10)} ${iso.slice(11, 23)}000 UTC`;
-    records[timestamp] = {
-      timestamp,
-      text: "Please move the meeting with the design team to Thursday afternoon, and send the notes.",
-      originalText: i % 3 ? "" : "please move the meeting with the design team to thursday afternoon and send the notes",
-      textStyle: "formal",
-      color: "#3b82f6",
-      durationMs: 6400,
-      languages: "en",
-      targetApp: "Text Editor",
-      restyled: i % 7 === 0,
-      translated: false,
-    };
-  }
-  return JSON.stringify(records, null, 2);
-}
-
 // Page script: clicks the sidebar item, answers the time to the first row and the longest task.
 const CLICK_AND_WATCH = `
   const done = arguments[arguments.length - 1];
   const item = document.querySelector('[aria-label="Voice Typing"]');
-  let worst = 0, last = performance.now(), rowsAt = null;
-  const tick = setInterval(() => { const now = performance.now(); worst = Math.max(worst, now - last - 5); last = now; }, 5);
+  let worst = 0, last = performance.now(), rowsAt = null; const long = [];
+  const tick = setInterval(() => { const now = performance.now(); worst = Math.max(worst, now - last - 5); if (now - last - 5 > 50) long.push([Math.round(last - start), Math.round(now - last - 5)]); last = now; }, 5);
   const start = performance.now();
   const check = () => {
     if (rowsAt === null && (document.querySelector('[data-testid="dictation-row"]') || document.body.textContent.includes("When you make dictations they will appear here."))) {
       rowsAt = performance.now();
-      setTimeout(() => { clearInterval(tick); done({ rowsMs: rowsAt - start, worst: Math.round(worst) }); }, 1000);
+      setTimeout(() => { clearInterval(tick); done({ rowsMs: rowsAt - start, worst: Math.round(worst), long }); }, 1000);
     }
   };
   const observer = new MutationObserver(check);
@@ -77,6 +56,7 @@ async function clicks(session, what) {
     const result = await session.executeAsync(CLICK_AND_WATCH);
     if (result.rowsMs === null) throw new Error(`${what}: no rows within 20 s`);
     runs.push({ ...result, load: (before + load()) / 2 });
+    if (process.env.DETAIL) console.log(`    click -> rows ${result.rowsMs.toFixed(0)} ms; tasks over 50 ms [from the click, ms]: ${JSON.stringify(result.long)}`);
   }
   const sorted = (key) => runs.map((r) => r[key]).sort((a, b) => a - b);
   const median = (key) => sorted(key)[Math.floor(runs.length / 2)];
@@ -94,7 +74,7 @@ try {
   const data = join(home.env.XDG_DATA_HOME, APP_ID);
   mkdirSync(data, { recursive: true });
   writeFileSync(join(data, "u1-settings.json"), JSON.stringify(INTRODUCED));
-  writeFileSync(join(data, `transcriptions-${ORGANIZATION}.json`), historyFile());
+  writeFileSync(join(data, `transcriptions-${ORGANIZATION}.json`), historyFile(RECORDS));
   session = await startSignedIn({ binary, home, openedUrls });
   await waitFor("the rows after sign-in", async () => session.execute(`return !!document.querySelector('[data-testid="dictation-row"]');`), { timeoutMs: 60000 });
   console.log(`the Voice Typing page, ${RUNS} clicks each, from the Transcribe page ("Talvera" in the sidebar)`);
