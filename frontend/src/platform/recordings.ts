@@ -1,8 +1,10 @@
 // Recordings served by the native "stream" scheme. WebKitGTK's media element cannot read a
 // custom scheme (its player accepts only blob, data, file and http(s) sources), and a Blob of the
-// whole file costs its size in memory (an hour is 115 MB) and its whole read before the first
-// sound. So the player reads the WAV file's layout from its head and then only the ranges of
-// samples it is about to play, and plays them through Web Audio.
+// whole file costs its size in memory (an hour of WAV is 115 MB) and its whole read before the
+// first sound. So the player reads a WAV file's layout from its head and then only the ranges of
+// samples it is about to play, and plays them through Web Audio. A compressed file (a picked
+// OGG, MP3, M4A, FLAC…) is small for its length, so it is read whole into a Blob that a media
+// element decodes.
 
 /** The most the scheme serves in one ranged answer. */
 export const RECORDING_PART_BYTES = 1_024_000;
@@ -33,12 +35,49 @@ function rangeOf(response: Response): { first: number; size: number } | null {
   return match ? { first: Number(match[1]), size: Number(match[3]) } : null;
 }
 
-async function ranged(id: string, first: number, last: number, signal?: AbortSignal): Promise<{ bytes: ArrayBuffer; size: number }> {
+/** One ranged answer: its bytes, the file's total size and the file's media type. */
+export interface RecordingPart {
+  bytes: ArrayBuffer;
+  size: number;
+  type: string;
+}
+
+async function ranged(id: string, first: number, last: number, signal?: AbortSignal): Promise<RecordingPart> {
   const response = await globalThis.fetch(recordingStreamUrl(id), { signal, headers: { Range: `bytes=${first}-${last}` } });
   const range = response.status === 206 ? rangeOf(response) : null;
   if (!range) throw new Error(`recording ${id} answered ${response.status} for bytes ${first}-${last}`);
   if (range.first !== first) throw new Error(`recording ${id} answered another part than asked for`);
-  return { bytes: await response.arrayBuffer(), size: range.size };
+  return { bytes: await response.arrayBuffer(), size: range.size, type: response.headers.get("Content-Type") ?? "" };
+}
+
+/** The first bytes of a recording's file (at most RECORDING_HEAD_BYTES), its size and media type. */
+export function readRecordingHead(id: string, signal?: AbortSignal): Promise<RecordingPart> {
+  return ranged(id, 0, RECORDING_HEAD_BYTES - 1, signal);
+}
+
+/** Whether a file's first bytes are a WAV file's ("RIFF" … "WAVE"). */
+export function isWavHead(head: ArrayBuffer): boolean {
+  if (head.byteLength < 12) return false;
+  const bytes = new Uint8Array(head);
+  const tag = (at: number) => String.fromCharCode(bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]);
+  return tag(0) === "RIFF" && tag(8) === "WAVE";
+}
+
+/**
+ * The whole file as one Blob of the file's media type, read part by part after its already read
+ * head (`head`, from readRecordingHead). For compressed recordings only: a WAV file is read by
+ * ranges instead.
+ */
+export async function readRecordingBlob(id: string, head: RecordingPart, signal?: AbortSignal): Promise<Blob> {
+  const parts: BlobPart[] = [head.bytes];
+  let done = head.bytes.byteLength;
+  while (done < head.size) {
+    const { bytes } = await ranged(id, done, Math.min(head.size, done + RECORDING_PART_BYTES) - 1, signal);
+    if (bytes.byteLength === 0) break;
+    parts.push(bytes);
+    done += bytes.byteLength;
+  }
+  return new Blob(parts, head.type ? { type: head.type } : undefined);
 }
 
 const WAVE_FORMAT_PCM = 1;
@@ -84,7 +123,7 @@ export function parseWavLayout(head: ArrayBuffer, fileSize: number): RecordingLa
 
 /** Reads a recording's layout from the head of its file. */
 export async function readRecordingLayout(id: string, signal?: AbortSignal): Promise<RecordingLayout> {
-  const { bytes, size } = await ranged(id, 0, RECORDING_HEAD_BYTES - 1, signal);
+  const { bytes, size } = await readRecordingHead(id, signal);
   return parseWavLayout(bytes, size);
 }
 

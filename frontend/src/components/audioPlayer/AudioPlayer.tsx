@@ -1,6 +1,7 @@
 // The player bar of a kept recording: finds the recording on this computer, opens it, and offers
 // seeking, skips, volume and the frequency bars. Hidden when the recording is not here. The sound
-// comes from a `RecordingPlayback`, which reads only what it plays (see there).
+// comes from a `Playback` chosen by the file's kind (see openPlayback): a WAV file is read only
+// where it plays, a compressed one is played whole by a media element.
 import { ActionIcon, Box, Group, Loader, Slider, Stack, Text, Tooltip } from "@mantine/core";
 import { IconFocusCentered, IconPlayerPauseFilled, IconPlayerPlayFilled, IconRewindBackward10, IconRewindForward10, IconVolume, IconVolumeOff } from "@tabler/icons-react";
 import { useEffect, useRef, useState } from "react";
@@ -9,7 +10,8 @@ import { recordingStreamUrl } from "../../platform/recordings";
 import { palette } from "../../utils/palette";
 import { useAudioPlayerContext } from "./audioPlayerContext";
 import { FrequencyBarsPlayback } from "./FrequencyBarsPlayback";
-import { RecordingPlayback } from "./recordingPlayback";
+import { openPlayback } from "./openPlayback";
+import type { Playback } from "./playback";
 import { formatPlaybackTime, SKIP_SECONDS, skipTarget } from "./playerTime";
 
 export const LOADING_TIMEOUT_MS = 5000;
@@ -22,7 +24,7 @@ interface Props {
 
 export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
   const { isPlaying, setIsPlaying, setCurrentTime, autoScrollEnabled, resetAutoScroll } = useAudioPlayerContext();
-  const playbackRef = useRef<RecordingPlayback | null>(null);
+  const playbackRef = useRef<Playback | null>(null);
   const loadingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const [position, setPosition] = useState(0);
   const [duration, setDuration] = useState(0);
@@ -32,9 +34,10 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
   const [error, setError] = useState<string | null>(null);
   // Play was pressed and the sound is on its way: the button shows a spinner, not Pause.
   const [waiting, setWaiting] = useState(false);
-  // The id whose file was found: an answer for an earlier id can never mark a later one.
-  const [fileFor, setFileFor] = useState<string | null>(null);
-  const hasFile = fileFor === recordingId;
+  // The id whose file was found, and the file: an answer for an earlier id can never mark a later one.
+  const [found, setFound] = useState<{ id: string; path: string } | null>(null);
+  const filePath = found?.id === recordingId ? found.path : null;
+  const hasFile = filePath !== null;
 
   const stopLoadingTimer = () => {
     clearTimeout(loadingTimer.current);
@@ -45,7 +48,7 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
     let current = true;
     setLoading(true);
     setError(null);
-    setFileFor(null);
+    setFound(null);
     setPosition(0);
     setDuration(0);
     invokeCommand<string | null>(IpcCommand.GET_RECORDING, { id: recordingId }).then(
@@ -56,7 +59,7 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
           setLoading(false);
           return;
         }
-        setFileFor(recordingId);
+        setFound({ id: recordingId, path });
         loadingTimer.current = setTimeout(() => {
           console.log("[AudioPlayer] Loading timeout - stopping loading state");
           setLoading(false);
@@ -74,62 +77,80 @@ export function AudioPlayer({ recordingId, onVisibilityChange }: Props) {
     };
   }, [recordingId]);
 
-  // Opens this id's recording: its layout now, its sound only when played. Closing it stops the
-  // sound and lets go of its audio context.
+  // Opens this id's recording: its head now (which tells its kind), its sound only when played.
+  // Closing it stops the sound and lets go of its audio context.
   useEffect(() => {
-    if (!hasFile) return;
+    if (filePath === null) return;
     console.log("[AudioPlayer] Setting up stream URL:", recordingStreamUrl(recordingId));
-    let playback: RecordingPlayback;
-    try {
-      playback = new RecordingPlayback(recordingId);
-    } catch (err) {
-      console.error("[AudioPlayer] Error setting up audio:", err);
-      setError("Failed to set up audio");
-      setLoading(false);
-      return;
-    }
-    playbackRef.current = playback;
-    const on = (type: string, handler: () => void) => playback.addEventListener(type, handler);
-    const report = () => {
-      setPosition(playback.currentTime);
-      setCurrentTime(playback.currentTime);
-    };
-    on("timeupdate", report);
-    on("loadedmetadata", () => {
-      console.log("[AudioPlayer] Metadata loaded, duration:", playback.duration);
-      stopLoadingTimer();
-      setDuration(Number.isFinite(playback.duration) ? playback.duration : 0);
-      setLoading(false);
-    });
-    on("canplay", () => {
-      console.log("[AudioPlayer] Can play - audio is ready");
-      stopLoadingTimer();
-      setLoading(false);
-    });
-    on("play", () => setIsPlaying(true));
-    on("waiting", () => setWaiting(true));
-    on("playing", () => setWaiting(false));
+    const controller = new AbortController();
+    let playback: Playback | null = null;
     const stopped = () => {
       setWaiting(false);
       setIsPlaying(false);
     };
-    on("pause", stopped);
-    on("ended", stopped);
-    on("error", () => {
-      console.error("[AudioPlayer] Error event:", playback.error);
-      console.error("[AudioPlayer] Error details:", playback.error?.message);
+    const failed = (err: unknown) => {
+      console.error("[AudioPlayer] Error event:", err);
+      console.error("[AudioPlayer] Error details:", err instanceof Error ? err.message : String(err));
       stopLoadingTimer();
       stopped();
       setError("Failed to load audio file");
       setLoading(false);
-    });
+    };
+    const loaded = (opened: Playback) => {
+      console.log("[AudioPlayer] Metadata loaded, duration:", opened.duration);
+      stopLoadingTimer();
+      setDuration(Number.isFinite(opened.duration) ? opened.duration : 0);
+      setLoading(false);
+    };
+    const attach = (opened: Playback) => {
+      const on = (type: string, handler: () => void) => opened.addEventListener(type, handler);
+      on("timeupdate", () => {
+        setPosition(opened.currentTime);
+        setCurrentTime(opened.currentTime);
+      });
+      on("loadedmetadata", () => loaded(opened));
+      on("durationchange", () => {
+        if (Number.isFinite(opened.duration)) setDuration(opened.duration);
+      });
+      on("canplay", () => {
+        console.log("[AudioPlayer] Can play - audio is ready");
+        stopLoadingTimer();
+        setLoading(false);
+      });
+      on("play", () => setIsPlaying(true));
+      on("waiting", () => setWaiting(true));
+      on("playing", () => setWaiting(false));
+      on("pause", stopped);
+      on("ended", stopped);
+      on("error", () => failed(opened.error));
+      // What it told before it was listened to.
+      if (opened.error) failed(opened.error);
+      else if (Number.isFinite(opened.duration)) loaded(opened);
+    };
+    openPlayback(recordingId, filePath, controller.signal).then(
+      (opened) => {
+        if (controller.signal.aborted) {
+          opened.close();
+          return;
+        }
+        playback = opened;
+        playbackRef.current = opened;
+        attach(opened);
+      },
+      (err: unknown) => {
+        if (!controller.signal.aborted) failed(err);
+      },
+    );
     return () => {
       console.log("[AudioPlayer] Cleaning up audio for recording:", recordingId);
-      playback.close();
-      if (playbackRef.current === playback) playbackRef.current = null;
+      controller.abort();
+      if (playback) {
+        playback.close();
+        if (playbackRef.current === playback) playbackRef.current = null;
+      }
       stopped();
     };
-  }, [hasFile, recordingId, setCurrentTime, setIsPlaying]);
+  }, [filePath, recordingId, setCurrentTime, setIsPlaying]);
 
   useEffect(
     () => () => {

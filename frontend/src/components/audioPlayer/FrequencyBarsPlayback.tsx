@@ -8,7 +8,8 @@ import { useEffect, useRef, type RefObject } from "react";
 import { palette } from "../../utils/palette";
 import { atRest, drawBarHeights, pixelHeightsChanged, playbackBandRanges, SpectrumState } from "../frequencyBars/frequencyBands";
 import { frameLimiter } from "../frequencyBars/frameLimiter";
-import { ANALYSER_FFT_SIZE, type RecordingPlayback } from "./recordingPlayback";
+import type { Playback } from "./playback";
+import { ANALYSER_FFT_SIZE } from "./recordingPlayback";
 
 const COMPACT_WIDTH = 60;
 const PEAK_DECAY = 0.97;
@@ -21,7 +22,7 @@ export const levelOfDecibels = (db: number) => Math.min(Math.max((db + 85) / 65,
 
 interface Props {
   /** The player's playback, whose analyser (made at its first play) the bars read. */
-  playbackRef: RefObject<RecordingPlayback | null>;
+  playbackRef: RefObject<Playback | null>;
   isPlaying: boolean;
   bars?: number;
   fullWidth?: boolean;

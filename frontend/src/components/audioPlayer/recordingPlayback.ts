@@ -9,6 +9,7 @@
 // ("loadedmetadata", "durationchange", "canplay", "play", "waiting", "playing", "timeupdate",
 // "seeking", "seeked", "pause", "ended", "ratechange", "error"). Everything runs on the page's
 // thread; the audio context's own thread only plays the buffers handed to it.
+import type { Playback, PlaybackEvent } from "./playback";
 import { decodeFrames, readRecordingFrames, readRecordingLayout, type RecordingLayout } from "../../platform/recordings";
 
 export const ANALYSER_FFT_SIZE = 1024;
@@ -24,22 +25,8 @@ const START_DELAY_S = 0.02;
 /** How often, in ms, the position is reported and the reading topped up (an element's pace). */
 const TICK_MS = 250;
 
-export type PlaybackEvent =
-  | "loadedmetadata"
-  | "durationchange"
-  | "canplay"
-  | "play"
-  | "waiting"
-  | "playing"
-  | "timeupdate"
-  | "seeking"
-  | "seeked"
-  | "pause"
-  | "ended"
-  | "ratechange"
-  | "error";
 
-export class RecordingPlayback extends EventTarget {
+export class RecordingPlayback extends EventTarget implements Playback {
   /** The analyser the frequency bars read; null until the first play. */
   analyser: AnalyserNode | null = null;
   /** The failure that stopped loading or playing, if any. */
@@ -71,9 +58,13 @@ export class RecordingPlayback extends EventTarget {
   private ticker: ReturnType<typeof setInterval> | undefined;
   private warmUp: ReturnType<typeof setTimeout> | undefined;
 
-  constructor(private readonly recordingId: string) {
+  /** `layout`: the file's layout when its head was already read; read here otherwise. */
+  constructor(
+    private readonly recordingId: string,
+    layout?: RecordingLayout,
+  ) {
     super();
-    readRecordingLayout(recordingId, this.abort.signal).then(
+    (layout ? Promise.resolve(layout) : readRecordingLayout(recordingId, this.abort.signal)).then(
       (layout) => {
         if (this.closed) return;
         this.layout = layout;
