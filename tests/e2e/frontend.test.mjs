@@ -54,8 +54,8 @@ async function startErrorReportListener(port) {
 const logText = (home) => (existsSync(home.logFile) ? readFileSync(home.logFile, "utf8") : "");
 const pageErrorLines = (home) => logText(home).split("\n").filter((line) => /\[webview[^\]]*\]\[ERROR\]/.test(line));
 
-// What a start without a session writes at error level by design: the session restore's request
-// is refused (401) and reported, and start at login finds no organization settings file yet.
+// What a start without a session may write at error level by design: a session restore whose
+// request is refused (401) is reported, and start at login finds no organization settings file yet.
 const START_WITHOUT_SESSION = [
   /\] API Error: \{"status":401,.*\/api\/v1\/user\/info$/,
   /\] \[ERROR\] Error fetching user info \{"status":401,/,
@@ -120,7 +120,7 @@ describe("the front end in the real program", { concurrency: false }, () => {
     // Console errors of the page land in the native log as the page's ERROR records, and
     // uncaught errors at the error-report address: both hold everything since the page
     // started, which the driver alone could not see.
-    await waitFor("the session restore to end", () => logText(home).includes("Error fetching user info"));
+    await waitFor("the session restore to end", () => /No stored session to restore|Error fetching user info/.test(logText(home)));
     const unexpected = pageErrorLines(home).filter((line) => !START_WITHOUT_SESSION.some((known) => known.test(line)));
     assert.deepEqual(unexpected, []);
     // The page's own error-level records are reported as handled errors; nothing went uncaught.
