@@ -141,9 +141,9 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     assert.equal(backend.data.transcriptions.length, 0);
   });
 
-  // Open: in the full program a click on the description within a moment of the last key of the
-  // name can still leave the name empty (seen one run in three); the test runs and reports it.
-  it("creates a project typed at a person's pace, the name and the description each in its own field", { todo: "a click right after the last key can still empty the name" }, async (t) => {
+  // Open: in the full program the name typed right after the dialog opens is sometimes lost (seen
+  // in one run of two or three under load); the test runs and reports it until that is found.
+  it("creates a project typed at a person's pace, the name and the description each in its own field", { todo: "the name typed right after the dialog opens is sometimes lost" }, async (t) => {
     if (!requireDesktop(t)) return;
     // Of the program's windows named "Quorel", the one this page fills.
     const [width, height] = await session.execute("return [innerWidth, innerHeight];");
@@ -157,6 +157,8 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     await click(session, "button", "New project");
     const name = 'input[placeholder="Enter project name"]';
     const description = 'textarea[placeholder="Enter project description (optional)"]';
+    // The dialog opens with a transition: a person starts once it stands still.
+    await waitFor("the dialog to stand still", () => session.execute(`const c = document.querySelector(".mantine-Modal-content"); return !!c && c.getAnimations({ subtree: true }).length === 0 && [...document.querySelectorAll(".mantine-Modal-overlay")].every((o) => o.getAnimations().length === 0);`));
     await pointerClick(session, window, name);
     await waitFor("the name field focused", () => session.execute(`return document.activeElement === document.querySelector(arguments[0]);`, name));
     // The click follows the last key at once, as a hand moves from the keyboard to the pointer.
