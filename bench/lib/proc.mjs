@@ -45,7 +45,8 @@ export function soundServer() {
   return null;
 }
 
-function threads(pids) {
+/** Every thread of `pids`: its name, CPU time (ns) and the times it was put on a CPU. */
+export function threads(pids) {
   const out = new Map();
   for (const pid of pids) {
     let tasks = [];

@@ -12,9 +12,9 @@
 // 200 ms (a thread that ends keeps what it did up to its last reading).
 
 import { spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
 import { resolve } from "node:path";
 import { startSignedInProgram } from "../../tests/e2e/lib/program.mjs";
+import { threads, tree } from "../lib/proc.mjs";
 
 const [quorel, bareWebview, runsArg] = process.argv.slice(2);
 const RUNS = Number(runsArg ?? 3);
@@ -22,52 +22,6 @@ const SECONDS = Number(process.env.IDLE_SECONDS ?? 10);
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 8000);
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-const read = (path) => {
-  try {
-    return readFileSync(path, "utf8");
-  } catch {
-    return "";
-  }
-};
-
-// The processes under `root`, `root` itself left out when `withRoot` is false.
-function tree(root, withRoot = true) {
-  const children = new Map();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    const stat = read(`/proc/${name}/stat`);
-    const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-    if (!children.has(ppid)) children.set(ppid, []);
-    children.get(ppid).push(Number(name));
-  }
-  const out = [];
-  const queue = [root];
-  while (queue.length) {
-    const pid = queue.shift();
-    if (pid !== root || withRoot) out.push(pid);
-    queue.push(...(children.get(pid) ?? []));
-  }
-  return out;
-}
-
-function threads(pids) {
-  const out = new Map();
-  for (const pid of pids) {
-    let tasks = [];
-    try {
-      tasks = readdirSync(`/proc/${pid}/task`);
-    } catch {
-      continue;
-    }
-    const process_ = read(`/proc/${pid}/comm`).trim();
-    for (const tid of tasks) {
-      const fields = read(`/proc/${pid}/task/${tid}/schedstat`).trim().split(" ");
-      if (fields.length >= 3) out.set(tid, { name: `${process_}/${read(`/proc/${pid}/task/${tid}/comm`).trim()}`, cpuNs: Number(fields[0]), wakeups: Number(fields[2]) });
-    }
-  }
-  return out;
-}
-
 // Follows the tree that `pids` gives for `seconds`; answers % of a core, wake-ups per second and
 // the threads that woke most.
 async function measure(pids, seconds) {
