@@ -97,6 +97,8 @@ export function follow(pids) {
         seconds,
         cpuMsPerSecond: cpuNs / 1e6 / seconds,
         wakeupsPerSecond: wakeups / seconds,
+        // Every thread with its CPU ms per s and wake-ups per s, busiest first.
+        threads: rows.map((r) => ({ name: r.name, cpuMsPerSecond: r.cpuNs / 1e6 / seconds, wakeupsPerSecond: r.wakeups / seconds })),
         busiest: rows.slice(0, 6).map((r) => `${r.name} ${(r.cpuNs / 1e6 / seconds).toFixed(1)} ms/s ${(r.wakeups / seconds).toFixed(0)}/s`).join("; "),
       };
     },

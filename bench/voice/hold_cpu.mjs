@@ -82,6 +82,33 @@ async function floorOnce(mode, extraEnv = {}) {
   return result;
 }
 
+// CPU and wake-ups per second summed under `key(thread name)` in each run, then the median of the
+// runs for each key; keys under `least` ms/s left out, the busiest first.
+function perName(runs, key, least = 0) {
+  const sums = runs.map((r) => {
+    const out = new Map();
+    for (const t of r.tree.threads) {
+      const k = key(t.name);
+      const sum = out.get(k) ?? { cpu: 0, wakeups: 0 };
+      sum.cpu += t.cpuMsPerSecond;
+      sum.wakeups += t.wakeupsPerSecond;
+      out.set(k, sum);
+    }
+    return out;
+  });
+  const keys = new Set(sums.flatMap((m) => [...m.keys()]));
+  const rows = [...keys].map((k) => ({
+    k,
+    cpu: median(sums.map((m) => m.get(k)?.cpu ?? 0)),
+    wakeups: median(sums.map((m) => m.get(k)?.wakeups ?? 0)),
+  }));
+  return rows
+    .filter((r) => r.cpu >= least)
+    .sort((a, b) => b.cpu - a.cpu)
+    .map((r) => `${r.k} ${r.cpu.toFixed(1)} (${r.wakeups.toFixed(0)}/s)`)
+    .join("; ");
+}
+
 const fixture = await startVoiceTyping({ binary });
 try {
   const overlay = await watchOverlay(fixture.session);
@@ -101,8 +128,12 @@ try {
   console.log(`  the overlay's bars: ${spread(program.map((r) => r.pictures))} distinct pictures of 3 read during each hold; screen repaints ${spread(program.map((r) => r.frames), 1)} per s`);
   console.log(`  floor, the bare window receiving the same chunks: ${cpu(floor)} ms/s, repaints ${spread(floor.map((r) => r.frames), 1)} per s; load ${load(floor)}; ratio of medians ${(median(program.map((r) => r.tree.cpuMsPerSecond)) / median(floor.map((r) => r.tree.cpuMsPerSecond))).toFixed(2)}`);
   console.log(`  floor, the same drawing 300 bars on a canvas of the overlay's size (60 x 36): ${cpu(floorBars)} ms/s, repaints ${spread(floorBars.map((r) => r.frames), 1)} per s; load ${load(floorBars)}`);
-  console.log(`  Quorel's busiest threads (last run): ${program.at(-1).tree.busiest}`);
-  console.log(`  the floor's busiest threads (last run): ${floor.at(-1).tree.busiest}`);
+  console.log(`  per process, median of the runs (ms CPU per s, wake-ups per s):`);
+  console.log(`    Quorel:    ${perName(program, (name) => name.split("/")[0])}`);
+  console.log(`    the floor: ${perName(floor, (name) => name.split("/")[0])}`);
+  console.log(`  per thread over 1 ms/s, median of the runs (threads of one name summed):`);
+  console.log(`    Quorel:    ${perName(program, (name) => name, 1)}`);
+  console.log(`    the floor: ${perName(floor, (name) => name, 1)}`);
 } finally {
   await fixture.stop();
 }
