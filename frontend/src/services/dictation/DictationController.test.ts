@@ -28,6 +28,14 @@ function harness(options: { settings?: DictationSettings | null; organization?: 
       handlers.get(event)!.add(handler);
       return () => handlers.get(event)!.delete(handler);
     },
+    // As the bridge delivers to a byte listener: an array of byte values as a Uint8Array, any
+    // other payload as it is.
+    listenBytes: async (event, handler) => {
+      const asBytes = (payload: unknown) => handler(Array.isArray(payload) && payload.every((n) => Number.isInteger(n) && n >= 0 && n <= 255) ? Uint8Array.from(payload) : payload);
+      if (!handlers.has(event)) handlers.set(event, new Set());
+      handlers.get(event)!.add(asBytes);
+      return () => handlers.get(event)!.delete(asBytes);
+    },
     emit: async (event, payload) => void emitted.push({ event, payload }),
     selectedOrganizationId: async () => (options.organization === undefined ? "org-1" : options.organization),
     loadSettings: async () => (options.settings === undefined ? { textStyle: "plain" } : options.settings),
@@ -101,7 +109,7 @@ describe("DictationController", () => {
     expect(socket.startMessage()).toMatchObject({ language_hints: ["en"], context: { terms: ["Quorel", "my mail"] } });
     h.fire("stream_dictation_audio", [1, 2, 3, 4]);
     h.fire("stream_dictation_audio", "not a list");
-    expect(socket.binaryFrames()).toHaveLength(1);
+    expect(socket.binaryFrames().map((frame) => [...frame])).toEqual([[1, 2, 3, 4]]);
     socket.receive({ tokens: [tok("Send"), tok(" to my", false)], total_audio_proc_ms: 900 });
     await h.release(finishWith([tok(" to my mail", true, { language: "de" })]));
 

@@ -60,6 +60,8 @@ export interface TextStyleRecord {
 export interface DictationDependencies {
   speech: SpeechClient;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  /** Like `listen` for an event whose payload is a byte array: it comes as a Uint8Array. */
+  listenBytes(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   emit(event: string, payload: unknown): Promise<void>;
   selectedOrganizationId(): Promise<string | null>;
   loadSettings(): Promise<DictationSettings | null>;
@@ -139,7 +141,9 @@ export class DictationController {
         console.log("[DICTATION]: Recording stopped event received");
         void this.#stop();
       }),
-      d.listen(EVENTS.audio, (payload) => this.#audio(payload)),
+      // As bytes: the bridge decodes each chunk once for every byte listener (the bars share
+      // it), and the client sends them as they are instead of from an array of 3,200 numbers.
+      d.listenBytes(EVENTS.audio, (payload) => this.#audio(payload)),
       d.listen(EVENTS.shortcutUpdated, () => {
         console.log("[DICTATION]: Shortcut updated, cleaning up audio state");
         this.#cancelReconnect();
@@ -283,12 +287,12 @@ export class DictationController {
   }
 
   #audio(payload: unknown): void {
-    if (!Array.isArray(payload)) {
+    if (!(payload instanceof Uint8Array) && !Array.isArray(payload)) {
       console.log("[Recorder]: Invalid stream_audio payload");
       return;
     }
     if (this.#stopping) return;
-    this.#deps.speech.sendAudio(payload as number[]);
+    this.#deps.speech.sendAudio(payload as Uint8Array | number[]);
   }
 
   async #stop(): Promise<void> {

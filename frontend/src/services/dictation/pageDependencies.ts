@@ -1,6 +1,6 @@
 // The dictation controller's links to this page: native events and commands, the settings and
 // user files, the back end, analytics.
-import { listen } from "../../platform/bridge";
+import { listen, listenBytes } from "../../platform/bridge";
 import { emit } from "../../platform/event";
 import { IpcCommand, invokeCommand } from "../../platform/ipc";
 import { appStore } from "../../state/store";
@@ -28,6 +28,7 @@ const ANALYTICS = {
 function pageServices(): Omit<DictationDependencies, "speech"> {
   return {
     listen: (event, handler) => listen(event, ({ payload }) => handler(payload)),
+    listenBytes: (event, handler) => listenBytes(event, ({ payload }) => handler(payload)),
     emit,
     selectedOrganizationId: () => getSelectedOrganizationId(),
     loadSettings: loadDesktopAppSettings,
