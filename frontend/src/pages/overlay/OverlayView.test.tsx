@@ -1,5 +1,6 @@
 import { act, screen } from "@testing-library/react";
 import { MotionGlobalConfig } from "motion/react";
+import { Profiler } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../platform/fakeBridge";
 import { fakeNativeState } from "../../test/fakeNativeState";
@@ -62,6 +63,31 @@ describe("OverlayView", () => {
     await advance(1);
     expect(screen.getByTestId("live-text").textContent).toBe("Hello world");
     expect(screen.getByTestId("overlay-pill").dataset.active).toBe("true");
+  });
+
+  it("renders nothing again for a message that leaves the shown text as it was", async () => {
+    // The service repeats its unfinished words in message after message, ten a second.
+    const commits = vi.fn();
+    fakeNativeState(bridge, { organizationId: "o1", settings: {} });
+    renderWithApp(
+      <Profiler id="overlay" onRender={commits}>
+        <OverlayView />
+      </Profiler>,
+    );
+    await advance(10);
+    await fire("recording_started", { active_app_name: "Editor" });
+    await fire("stream_dictation_audio", chunk(300));
+    await advance(2000);
+    await fire("transcription_message", message(["Hello", true], [" wor", false]));
+    await advance(500);
+    expect(screen.getByTestId("live-text").textContent).toBe("Hello wor");
+    const before = commits.mock.calls.length;
+    for (let i = 0; i < 5; i++) await fire("transcription_message", message([" wor", false]));
+    await fire("transcription_message", { tokens: [], total_audio_proc_ms: 900 });
+    expect(commits.mock.calls.length).toBe(before);
+    await fire("transcription_message", message([" world", false]));
+    expect(screen.getByTestId("live-text").textContent).toBe("Hello world");
+    expect(commits.mock.calls.length).toBeGreaterThan(before);
   });
 
   it("warns after 3000 ms of silent audio and stops warning at the next chunk with sound", async () => {

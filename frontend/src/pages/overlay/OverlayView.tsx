@@ -34,6 +34,13 @@ const BORDER_GREY = palette.neutral.grey;
 const WARNING_RED = palette.error[500];
 const EASE = { duration: 0.2, ease: "easeOut" } as const;
 
+/** The live text as shown without and with a translation. */
+interface ShownTexts {
+  plain: string;
+  translating: string;
+}
+const NO_TEXTS: ShownTexts = { plain: "", translating: "" };
+
 // One controller per page, whatever React does with the view (it may mount twice).
 let pageController: DictationController | undefined;
 function startPageController(): void {
@@ -128,7 +135,19 @@ export default function OverlayView() {
   const store = useStore<RootState>();
   const [active, setActive] = useState(false);
   const [status, setStatus] = useState<SttStatus>("disconnected");
-  const [tokens, setTokens] = useState<LiveTokens>(noLiveTokens);
+  // The tokens so far, and the text they show (as it is and while translating): the service
+  // sends about ten messages a second, mostly repeating its unfinished words, and only a message
+  // that changes the shown text renders the view again.
+  const tokens = useRef<LiveTokens>(noLiveTokens());
+  const [texts, setTexts] = useState<ShownTexts>(NO_TEXTS);
+  const shownTexts = useRef<ShownTexts>(NO_TEXTS);
+  const showTokens = (next: LiveTokens) => {
+    tokens.current = next;
+    const shown = { plain: liveText(next, false), translating: liveText(next, true) };
+    if (shown.plain === shownTexts.current.plain && shown.translating === shownTexts.current.translating) return;
+    shownTexts.current = shown;
+    setTexts(shown);
+  };
   const [showText, setShowText] = useState(false);
   const [noAudio, setNoAudio] = useState(false);
   const [style, setStyle] = useState<TextStyle | null>(null);
@@ -179,10 +198,10 @@ export default function OverlayView() {
     if (payload?.status) setStatus(payload.status);
   });
   useWindowEvent<SttServerMessage | null>(IpcEvent.TRANSCRIPTION_MESSAGE, (message) => {
-    if (message?.tokens?.length) setTokens((t) => addMessage(t, message));
+    if (message?.tokens?.length) showTokens(addMessage(tokens.current, message));
   });
   useWindowEvent(IpcEvent.RECORDING_STARTED, () => {
-    setTokens(noLiveTokens());
+    showTokens(noLiveTokens());
     setActive(true);
     setShowText(false);
     setNoAudio(false);
@@ -198,7 +217,7 @@ export default function OverlayView() {
     setNoAudio(false);
     clearTimeout(textTimer.current);
     clearTimeout(audioTimer.current);
-    setTokens(noLiveTokens());
+    showTokens(noLiveTokens());
   });
   useWindowEvent<unknown>(
     IpcEvent.STREAM_DICTATION_AUDIO,
@@ -212,7 +231,7 @@ export default function OverlayView() {
   );
 
   const translating = targetLanguage !== null;
-  const text = liveText(tokens, translating);
+  const text = translating ? texts.translating : texts.plain;
   const warning = overlayWarning({ isViewer, status, hasMicPermission, noAudio });
   const showStyleDot = style && style.id !== "none";
   const iconColor = style && isLightColor(style.color) ? "#000000" : "#FFFFFF";
