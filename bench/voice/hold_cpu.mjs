@@ -7,7 +7,8 @@
 // the hold), and how many times the screen was repainted meanwhile (the X server's damage
 // reports: frames drawn, a count the load does not change). Beside it, in the same run, the floor: the bare window receiving the same chunks
 // the same way (QUOREL_BENCH=events), and the same drawing bars of the overlay's size
-// (events-bars). Runs alternate; the load is printed beside each figure.
+// (events-bars). Runs alternate; the load is printed beside each figure, and the CPU and wake-ups
+// of each process and each thread, the program's beside the floor's (medians of the runs).
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/hold_cpu.mjs build/src/quorel build/bench/shell/bench_bare_webview build/bench/shell/bench_screen_quiet [RUNS]
 import { execFile, spawn } from "node:child_process";
