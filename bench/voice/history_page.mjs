@@ -5,8 +5,11 @@
 //   longest task   the longest the page's thread was held meanwhile and for 1 s after the rows,
 //                  watched by a 5 ms timer (WebKit has no long-task entries)
 // RUNS clicks with RECORDS dictations in the history file (written before the start, in the
-// order the program appends them), then the same clicks with the history emptied (the floor:
-// the same page with nothing to show), the machine's load beside each.
+// order the program appends them); the same clicks with the history changed just before each
+// ("transcriptions_updated" for it, as a dictation saved a moment before the click announces
+// it: the page cannot show what it read before and reads it again); then the same clicks with
+// the history emptied (the floor: the same page with nothing to show), the machine's load
+// beside each.
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_page.mjs build/src/quorel [RUNS] [RECORDS]
 // DETAIL=1 prints each click with the page tasks over 50 ms (when, from the click, and how long).
@@ -45,13 +48,14 @@ const CLICK_AND_WATCH = `
   item.click();
 `;
 
-async function clicks(session, what) {
+async function clicks(session, what, { changed = false } = {}) {
   const runs = [];
   for (let i = 0; i < RUNS; i++) {
     await session.execute(`document.querySelector('[aria-label="Talvera"]').click(); return true;`);
     await waitFor("the Transcribe page", async () => (await session.execute("return window.location.pathname;")) === "/transcribe");
     // Let the page settle before the click.
     await new Promise((done) => setTimeout(done, 1500));
+    if (changed) await session.execute(`window.__QUOREL__.invoke("plugin:event|emit", { event: "transcriptions_updated", payload: "${ORGANIZATION}" }); return true;`);
     const before = load();
     const result = await session.executeAsync(CLICK_AND_WATCH);
     if (result.rowsMs === null) throw new Error(`${what}: no rows within 20 s`);
@@ -79,6 +83,7 @@ try {
   await waitFor("the rows after sign-in", async () => session.execute(`return !!document.querySelector('[data-testid="dictation-row"]');`), { timeoutMs: 60000 });
   console.log(`the Voice Typing page, ${RUNS} clicks each, from the Transcribe page ("Talvera" in the sidebar)`);
   await clicks(session, `${RECORDS} dictations`);
+  await clicks(session, `${RECORDS} dictations, changed just before the click`, { changed: true });
   await session.invoke("delete_all_transcriptions", { organizationId: ORGANIZATION });
   await clicks(session, "empty history (floor)");
 } finally {

@@ -92,6 +92,65 @@
     return id;
   };
 
+  // A large answer (megabytes: a long history) is read without holding the page for its whole
+  // text at once: each piece of the body is decoded as it arrives, a little at a time, and an
+  // answer that is an array of objects is parsed in slices between other tasks. Each slice is
+  // cut after a "}" followed by ",{" and parsed as an array of its own; a slice that parses is
+  // whole elements of the answer's array (its text starts at an element, and a cut inside an
+  // element leaves a string or an object open, which JSON.parse refuses), and a slice that does
+  // not makes the whole text parse in one piece, as before.
+  const DECODE_STEP = 64 * 1024;
+  const PARSE_STEP = 96 * 1024;
+  const ARRAY_HEAD = '{"ok":[';
+  const ARRAY_TAIL = "]}";
+  // Taken before any page script runs, like fetchReply.
+  const Decoder = window.TextDecoder;
+  const TaskChannel = window.MessageChannel;
+  const nextTask = () =>
+    new Promise((resume) => {
+      const channel = new TaskChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resume();
+      };
+      channel.port2.postMessage(null);
+    });
+  const readLargeAnswer = async (response) => {
+    if (!response.body || typeof Decoder !== "function" || typeof TaskChannel !== "function") return response.json();
+    const reader = response.body.getReader();
+    const decoder = new Decoder();
+    const parts = [];
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) break;
+      for (let at = 0; at < value.length; at += DECODE_STEP) {
+        if (at > 0) await nextTask();
+        parts.push(decoder.decode(value.subarray(at, at + DECODE_STEP), { stream: true }));
+      }
+    }
+    parts.push(decoder.decode());
+    const text = parts.join("");
+    const end = text.length - ARRAY_TAIL.length;
+    if (text.length < 2 * PARSE_STEP || !text.startsWith(ARRAY_HEAD) || !text.endsWith(ARRAY_TAIL)) return JSON.parse(text);
+    let items = [];
+    let at = ARRAY_HEAD.length;
+    while (at < end) {
+      await nextTask();
+      let cut = text.indexOf("},{", at + PARSE_STEP);
+      cut = cut < 0 || cut >= end ? end : cut + 1;
+      let slice;
+      try {
+        slice = JSON.parse("[" + text.slice(at, cut) + "]");
+      } catch {
+        return JSON.parse(text);
+      }
+      items = items.length ? items.concat(slice) : slice;
+      // Past the comma between two elements.
+      at = cut + 1;
+    }
+    return { ok: items };
+  };
+
   const toBase64 = (view) => {
     const bytes = new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
     let binary = "";
@@ -125,7 +184,7 @@
         if (answer && typeof answer.reply === "string")
           return fetchReply("/__reply/" + answer.reply, { cache: "no-store" }).then((response) => {
             if (!response.ok) throw `the answer could not be fetched (${response.status})`;
-            return response.json().then(unwrap);
+            return readLargeAnswer(response).then(unwrap);
           });
         return unwrap(answer);
       });

@@ -2,6 +2,8 @@
 // the embedded front end on the app's own origin and reach native code through the bridge.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { startSession } from "./lib/webdriver.mjs";
 import { waitFor } from "./lib/wait.mjs";
@@ -84,6 +86,24 @@ describe("the program's windows", { concurrency: false }, () => {
     const guessed = await session.executeAsync(`const done = arguments[0];
       fetch("/__reply/" + "0".repeat(32)).then((r) => done(r.status), () => done("refused"));`);
     assert.equal(guessed, "refused");
+  });
+
+  it("hands a large list of objects over whole and in order, whatever its texts hold", async (t) => {
+    if (!requireDesktop(t)) return;
+    await session.window("settings");
+    // Texts that look like the seams between two objects of the list, quotes and a nested list
+    // of objects among them; a few megabytes in all.
+    const texts = ['}, {', '"},{"', "a},{b", "]}", '{"ok":[', "✓ é 𝄞", "\\},{\\"];
+    const records = {};
+    for (let i = 0; i < 8000; i++)
+      records[`k${i}`] = { i, text: `${texts[i % texts.length]} record ${i} ${"x".repeat(i % 300)}`, nested: i % 1000 === 7 ? [{ a: "},{" }, { b: 1 }] : null };
+    const data = join(home.env.XDG_DATA_HOME, "com.quorel.quoreldesktop");
+    mkdirSync(data, { recursive: true });
+    writeFileSync(join(data, "large-list.json"), JSON.stringify(records));
+    const { ok: rid } = await session.invoke("plugin:store|load", { path: "large-list.json", autoSave: false });
+    const { ok: values } = await session.invoke("plugin:store|values", { rid });
+    assert.equal(values.length, 8000);
+    assert.deepEqual(values, Object.values(records));
   });
 
   it("holds its pages to their content security policy", async (t) => {

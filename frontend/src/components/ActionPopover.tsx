@@ -1,10 +1,12 @@
-// A one-click action with a small bubble that reports progress and success (copy buttons).
+// A one-click action with a small bubble that reports progress and success (copy buttons). A
+// list shows dozens of these, so each is only its trigger until first used: the bubble's
+// machinery (floating position, its dropdown) is built on demand.
 import { Group, Popover, Text, type FloatingPosition } from "@mantine/core";
 import { IconCheck } from "@tabler/icons-react";
-import { cloneElement, useEffect, useRef, useState, type MouseEvent, type ReactElement } from "react";
+import { cloneElement, useEffect, useRef, useState, type MouseEvent, type ReactElement, type Ref } from "react";
 
 interface Props {
-  children: ReactElement<{ onClick?: (event: MouseEvent) => void }>;
+  children: ReactElement<{ onClick?: (event: MouseEvent) => void; ref?: Ref<HTMLElement> }>;
   successMessage?: string;
   successDuration?: number;
   position?: FloatingPosition;
@@ -23,8 +25,17 @@ export function ActionPopover({
   onAction,
 }: Props) {
   const [phase, setPhase] = useState<Phase>("closed");
+  const [built, setBuilt] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
+  // Building the bubble puts a new trigger element in the old one's place: one that had the
+  // focus (a button pressed from the keyboard) gives it to its successor.
+  const target = useRef<HTMLElement | null>(null);
+  const refocus = useRef(false);
+  useEffect(() => {
+    if (built && refocus.current) target.current?.focus();
+    refocus.current = false;
+  }, [built]);
 
   const succeed = () => {
     setPhase("success");
@@ -50,12 +61,18 @@ export function ActionPopover({
   };
 
   const trigger = cloneElement(children, {
+    ref: target,
     onClick: (event: MouseEvent) => {
       children.props.onClick?.(event);
       if (disabled || phase === "success") return;
+      if (!built) {
+        refocus.current = document.activeElement === event.currentTarget;
+        setBuilt(true);
+      }
       void run();
     },
   });
+  if (!built) return trigger;
 
   return (
     <Popover opened={phase !== "closed"} width={120} position={position} withArrow shadow="md">

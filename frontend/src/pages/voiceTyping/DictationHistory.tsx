@@ -3,7 +3,7 @@
 import { Accordion, Badge, Box, Group, Pagination, Paper, Skeleton, Stack, Table, Text } from "@mantine/core";
 import { IconLanguage, IconSparkles, IconTrash, IconWand } from "@tabler/icons-react";
 import { LazyMotion, domAnimation, m } from "motion/react";
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { ActionMenu } from "../../components/ActionMenu";
 import { ActionPopover } from "../../components/ActionPopover";
 import { useRowSlices } from "../../components/transcriptions/useRowSlices";
@@ -12,16 +12,24 @@ import { useTextStyles } from "../../hooks/useTextStyles";
 import { writeText } from "../../platform/clipboard";
 import { IpcCommand, invokeCommand } from "../../platform/ipc";
 import type { TextStyle } from "../../services/settings/textStyles";
-import { groupByDay, localTime, newestFirst, pageCount, pageOf, type LocalDictationRecord } from "./historyGrouping";
+import { groupByDay, localTime, pageCount, pageOf, type LocalDictationRecord } from "./historyGrouping";
 import { recordStyleBadge } from "./recordStyle";
 import { RestyleDictationModal } from "./RestyleDictationModal";
 
+/** Rows below the page's head in a window of the usual height. */
+const FIRST_ROWS = 4;
+/** Rows added a frame after them. */
+const ROWS_A_FRAME = 3;
+
 interface Props {
-  dictations: LocalDictationRecord[];
+  /** Newest first. */
+  dictations: readonly LocalDictationRecord[];
   isLoading: boolean;
   noOrgError: boolean;
   organizationId: string | null;
   onDictationDeleted: (timestamp: string) => void;
+  /** A delete failed: what is stored may no longer be what the page shows. */
+  onDeleteFailed: () => void;
 }
 
 function EmptyBox({ children }: { children: ReactNode }) {
@@ -109,38 +117,105 @@ function RecordBody({ record, styles }: { record: LocalDictationRecord; styles: 
   );
 }
 
-export function DictationHistory({ dictations, isLoading, noOrgError, organizationId, onDictationDeleted }: Props) {
+interface RowProps {
+  record: LocalDictationRecord;
+  styles: readonly TextStyle[];
+  onRestyle: (record: LocalDictationRecord) => void;
+  onDelete: (record: LocalDictationRecord) => Promise<void>;
+}
+
+// Rows go in a few at a time, and the page renders again for each step: a row renders only when
+// what it shows changed.
+const DictationRow = memo(function DictationRow({ record, styles, onRestyle, onDelete }: RowProps) {
+  return (
+    <Table.Tr data-testid="dictation-row">
+      <Table.Td w={60} valign="top">
+        <Text size="sm" c="dimmed">
+          {localTime(record.timestamp)?.format("HH:mm") ?? ""}
+        </Text>
+      </Table.Td>
+      <Table.Td>
+        <RecordBody record={record} styles={styles} />
+      </Table.Td>
+      <Table.Td w={40} valign="top">
+        <ActionMenu
+          value={record}
+          actionGroups={[
+            { label: "Actions", items: [{ label: "Restyle", leftSection: <IconWand size={16} />, onClick: onRestyle }] },
+            {
+              label: "Danger zone",
+              items: [
+                {
+                  label: "Delete dictation",
+                  danger: true,
+                  leftSection: <IconTrash size={16} />,
+                  confirmTitle: "Are you sure you want to delete this dictation?",
+                  confirmDescription: "This action can't be undone",
+                  onConfirm: onDelete,
+                },
+              ],
+            },
+          ]}
+        />
+      </Table.Td>
+    </Table.Tr>
+  );
+});
+
+export function DictationHistory({ dictations: sorted, isLoading, noOrgError, organizationId, onDictationDeleted, onDeleteFailed }: Props) {
   const { styles } = useTextStyles();
   const [page, setPage] = useState(1);
   const [restyleTarget, setRestyleTarget] = useState<LocalDictationRecord | null>(null);
 
-  // Ordered once per answer, not at every render (a page change, the restyle dialog).
-  const sorted = useMemo(() => newestFirst(dictations), [dictations]);
   const pages = pageCount(sorted.length);
   // After deletes the page may no longer exist: show the last one that does.
   useEffect(() => {
     if (!isLoading && page > pages) setPage(pages);
   }, [isLoading, page, pages]);
   const current = Math.min(page, pages);
-  // The rows that fill the window first, the rest of the page once they are drawn: 50 rows at
-  // once would hold the page's thread in one long task.
+  // The rows that fill the window first, with the page, then the rest a few rows a frame: 50
+  // rows at once would hold the page's thread in one long task.
   const pageRecords = useMemo(() => pageOf(sorted, current), [sorted, current]);
-  const { shown } = useRowSlices(pageRecords, { firstInTwoSteps: true });
+  // Read again (a dictation added or deleted), the same page keeps its rows in.
+  const { shown } = useRowSlices(pageRecords, { firstInTwoSteps: true, first: FIRST_ROWS, step: ROWS_A_FRAME, page: `${organizationId}/${current}` });
+  const groups = useMemo(() => groupByDay(shown), [shown]);
+
+  const remove = useCallback(
+    async (record: LocalDictationRecord) => {
+      try {
+        await invokeCommand(IpcCommand.DELETE_TRANSCRIPTION, { timestamp: record.timestamp, organizationId: organizationId ?? "" });
+      } catch (error) {
+        onDeleteFailed();
+        throw error;
+      }
+      onDictationDeleted(record.timestamp);
+    },
+    [organizationId, onDictationDeleted, onDeleteFailed],
+  );
+  // The same elements while only the rows change, so that React passes over them at each step.
+  const pager = useMemo(
+    () =>
+      pages > 1 && (
+        <Group justify="flex-end">
+          <Pagination size="sm" total={pages} value={current} onChange={setPage} />
+        </Group>
+      ),
+    [pages, current],
+  );
+  const restyleModal = useMemo(
+    () => <RestyleDictationModal record={restyleTarget} opened={restyleTarget !== null} onClose={() => setRestyleTarget(null)} />,
+    [restyleTarget],
+  );
 
   if (isLoading) return <LoadingPlaceholder />;
   if (noOrgError) return <EmptyBox>No organization is selected. You need to select an organization for the dictations to load.</EmptyBox>;
   if (!sorted.length) return <EmptyBox>When you make dictations they will appear here.</EmptyBox>;
 
-  const remove = async (record: LocalDictationRecord) => {
-    await invokeCommand(IpcCommand.DELETE_TRANSCRIPTION, { timestamp: record.timestamp, organizationId: organizationId ?? "" });
-    onDictationDeleted(record.timestamp);
-  };
-
   return (
     <LazyMotion features={domAnimation}>
       <m.div initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={{ duration: 0.3 }}>
         <Stack gap="lg">
-          {groupByDay(shown).map((group) => (
+          {groups.map((group) => (
             <Box key={group.date} data-testid="day-group">
               <Text size="xs" fw={700} c="dimmed" mb={4}>
                 {group.label}
@@ -148,49 +223,15 @@ export function DictationHistory({ dictations, isLoading, noOrgError, organizati
               <Table verticalSpacing="xs">
                 <Table.Tbody>
                   {group.dictations.map((record) => (
-                    <Table.Tr key={record.timestamp} data-testid="dictation-row">
-                      <Table.Td w={60} valign="top">
-                        <Text size="sm" c="dimmed">
-                          {localTime(record.timestamp)?.format("HH:mm") ?? ""}
-                        </Text>
-                      </Table.Td>
-                      <Table.Td>
-                        <RecordBody record={record} styles={styles} />
-                      </Table.Td>
-                      <Table.Td w={40} valign="top">
-                        <ActionMenu
-                          value={record}
-                          actionGroups={[
-                            { label: "Actions", items: [{ label: "Restyle", leftSection: <IconWand size={16} />, onClick: (r) => setRestyleTarget(r) }] },
-                            {
-                              label: "Danger zone",
-                              items: [
-                                {
-                                  label: "Delete dictation",
-                                  danger: true,
-                                  leftSection: <IconTrash size={16} />,
-                                  confirmTitle: "Are you sure you want to delete this dictation?",
-                                  confirmDescription: "This action can't be undone",
-                                  onConfirm: remove,
-                                },
-                              ],
-                            },
-                          ]}
-                        />
-                      </Table.Td>
-                    </Table.Tr>
+                    <DictationRow key={record.timestamp} record={record} styles={styles} onRestyle={setRestyleTarget} onDelete={remove} />
                   ))}
                 </Table.Tbody>
               </Table>
             </Box>
           ))}
-          {pages > 1 && (
-            <Group justify="flex-end">
-              <Pagination size="sm" total={pages} value={current} onChange={setPage} />
-            </Group>
-          )}
+          {pager}
         </Stack>
-        <RestyleDictationModal record={restyleTarget} opened={restyleTarget !== null} onClose={() => setRestyleTarget(null)} />
+        {restyleModal}
       </m.div>
     </LazyMotion>
   );

@@ -32,6 +32,8 @@ function setup(options: { organizationId?: string | null; onboarded?: boolean; s
 }
 
 const rows = () => screen.queryAllByTestId("dictation-row");
+// A page of rows goes in a few rows a frame: a whole page takes some frames, slow ones in jsdom.
+const pageOfRows = (count: number) => waitFor(() => expect(rows()).toHaveLength(count), { timeout: 10000 });
 
 describe("VoiceTypingHome", () => {
   beforeEach(() => vi.spyOn(console, "debug").mockImplementation(() => {}));
@@ -58,7 +60,7 @@ describe("VoiceTypingHome", () => {
     const records = Array.from({ length: 51 }, (_, i) => rec(`2025-03-05 10:${String(Math.floor(i / 60)).padStart(2, "0")}:${String(i % 60).padStart(2, "0")} UTC`));
     native.histories.set("o1", records);
     render();
-    await waitFor(() => expect(rows()).toHaveLength(50));
+    await pageOfRows(50);
     expect(rows()[0].textContent).toContain("said at 2025-03-05 10:00:50 UTC");
     fireEvent.click(screen.getByRole("button", { name: "2" }));
     await waitFor(() => expect(rows()).toHaveLength(1));
@@ -67,7 +69,7 @@ describe("VoiceTypingHome", () => {
     // Deleting the only record of the last page goes back to the page that still exists.
     native.histories.set("o1", records.slice(1));
     await act(async () => bridge.fire("transcriptions_updated", "o1"));
-    await waitFor(() => expect(rows()).toHaveLength(50));
+    await pageOfRows(50);
     expect(screen.queryByRole("button", { name: "2" })).toBeNull();
   });
 
@@ -75,7 +77,7 @@ describe("VoiceTypingHome", () => {
     const render = setup({ settings: { languageHints: [] } });
     native.histories.set("o1", Array.from({ length: 50 }, (_, i) => rec(`2025-03-05 10:00:${String(i).padStart(2, "0")} UTC`)));
     render();
-    await waitFor(() => expect(rows()).toHaveLength(50));
+    await pageOfRows(50);
     const banner = await screen.findByText(/^No languages selected/);
     // The page is a fixed-height flex column that scrolls: whatever holds the banner there must
     // not shrink, or a long history squeezes the banner's text out of sight.
@@ -83,6 +85,34 @@ describe("VoiceTypingHome", () => {
     while (holder.parentElement && holder.parentElement.style.overflowY !== "auto") holder = holder.parentElement;
     expect(holder.parentElement).not.toBeNull();
     expect(getComputedStyle(holder).flexShrink).toBe("0");
+  });
+
+  it("shows a kept history at a later visit without asking for it again", async () => {
+    const render = setup();
+    native.histories.set("o1", [rec("2025-03-05 10:00:00 UTC"), rec("2025-03-05 11:00:00 UTC")]);
+    const first = render();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    first.unmount();
+    renderWithApp(
+      <MemoryRouter>
+        <VoiceTypingHome />
+      </MemoryRouter>,
+      { store: first.store },
+    );
+    // The page waits for the onboarding flags; the kept history is not asked for again.
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    expect(rows()[0].textContent).toContain("said at 2025-03-05 11:00:00 UTC");
+    expect(bridge.callsOf("get_transcriptions")).toHaveLength(1);
+  });
+
+  it("copies a dictation's text with a click and says so", async () => {
+    const render = setup();
+    native.histories.set("o1", [rec("2025-03-05 10:00:00 UTC", { text: "words to copy" })]);
+    bridge.answer("plugin:clipboard-manager|write_text", null);
+    render();
+    fireEvent.click(await screen.findByText("words to copy"));
+    expect(await screen.findByText("Copied")).toBeTruthy();
+    expect(bridge.callsOf("plugin:clipboard-manager|write_text")).toEqual([{ text: "words to copy" }]);
   });
 
   it("deletes a record after confirmation and drops it at once; a failed delete keeps it", async () => {

@@ -69,6 +69,7 @@ function Home() {
         noOrgError={history.noOrganization}
         organizationId={history.organizationId}
         onDictationDeleted={history.removeLocally}
+        onDeleteFailed={history.invalidate}
       />
     </Stack>
   );
