@@ -12,17 +12,18 @@ import type { SttCallbacks, SttClientConfiguration } from "../stt/SttWebSocketSe
 import { SttClientState, type SttConfig, type SttContext, type TranslationConfig } from "../stt/types";
 import { AnalyticsEvent } from "../telemetry/analytics";
 import { countTokenChars, type ActivityRecord } from "../telemetry/userActive";
-import { ingestTokens, promoteNonFinalTokens, savedTokens, withPauseMarker, type LiveTranscript } from "./liveTokens";
+import { AppendList } from "../../utils/appendList";
+import { ingestTokens, promoteNonFinalTokens, savedTokens, withPauseMarker, type FinalTokens, type LiveTranscript } from "./liveTokens";
 import { recordingName } from "./names";
 import { Messages } from "./messages";
 import { uploadPickedFile } from "./pickedFile";
 import { roadFileExists, SaveRoad, type FoundRecord, type SaveOutcome } from "./saveRoad";
 import type { SessionFile } from "./sessionFile";
+import { TranscriptJournal } from "./transcriptJournal";
 import {
   DEFAULT_TRANSLATION_CONFIG,
   pagePath,
   recordPath,
-  type LiveEntry,
   type LiveSessionRecord,
   type PendingUpload,
   type RecorderState,
@@ -33,7 +34,7 @@ import {
 } from "./types";
 
 export const RECONNECT_DELAY_MS = 2000;
-export const RECORD_WRITE_INTERVAL_MS = 500;
+export { RECORD_WRITE_INTERVAL_MS } from "./transcriptJournal";
 export const ACTIVITY_TICK_MS = 5000;
 export const LIVE_ACTIVATION_MS = 30_000;
 export const LIVE_REPORT_INTERVAL_MS = 300_000;
@@ -90,7 +91,7 @@ export interface ForeignLeftover {
 
 export interface RecordingSnapshot {
   recorderState: RecorderState;
-  finalTokens: LiveEntry[];
+  finalTokens: FinalTokens;
   nonFinalTokens: LiveTranscript["nonFinalTokens"];
   translationConfig: TranslationConfig;
   sessionContext: SttContext | null;
@@ -138,7 +139,7 @@ export class LiveSessionController {
   #deps: RecordingDeps;
   #snapshot: RecordingSnapshot = {
     recorderState: "stopped",
-    finalTokens: [],
+    finalTokens: AppendList.empty(),
     nonFinalTokens: [],
     translationConfig: DEFAULT_TRANSLATION_CONFIG,
     sessionContext: null,
@@ -170,12 +171,12 @@ export class LiveSessionController {
   #activityTimer: ReturnType<typeof setInterval> | null = null;
   #activationReported = false;
   #lastLiveReport = 0;
-  #lastRecordWrite = -Infinity;
   #wasOnline = true;
   /** An earlier interrupted upload found beside a recovered session: offered once that session ends. */
   #deferredUpload: PendingUpload | null = null;
   #recoveryStarted = false;
   readonly #road: SaveRoad;
+  readonly #journal: TranscriptJournal;
   /**
    * The native recording of the current session: "running" (started, maybe paused), "ended"
    * (merged: its file is "<sessionId>.wav"), "unknown" (a stop failed half-way) or "none".
@@ -191,6 +192,7 @@ export class LiveSessionController {
   constructor(deps: RecordingDeps) {
     this.#deps = deps;
     this.#road = new SaveRoad(deps as never);
+    this.#journal = new TranscriptJournal(deps.invoke as never, { now: () => deps.now(), setTimeout: (run, ms) => setTimeout(run, ms), clearTimeout: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>) });
   }
 
   // ---- snapshot --------------------------------------------------------------------------
@@ -308,9 +310,9 @@ export class LiveSessionController {
       onStarted: () => console.log("[Recorder STT]: WebSocket started"),
       onMessage: (message) => {
         // Silence comes as messages without words: they count towards the duration all the same.
-        if (message.tokens?.length) this.#setTranscript(ingestTokens(this.#snapshot, message.tokens));
         const processed = this.#durationOffset + (message.total_audio_proc_ms ?? 0);
         if (processed > this.#duration) this.#duration = processed;
+        if (message.tokens?.length) this.#setTranscript(ingestTokens(this.#snapshot, message.tokens));
         this.#keepRecordCurrent();
       },
       onFinished: () => {
@@ -403,9 +405,12 @@ export class LiveSessionController {
     this.#userId = await this.#deps.userId().catch(() => null);
     const sessionId = this.#deps.randomId();
     this.#sessionId = sessionId;
-    this.#set({ finalTokens: [], nonFinalTokens: [], recorderState: "starting" });
+    this.#set({ finalTokens: AppendList.empty(), nonFinalTokens: [], recorderState: "starting" });
 
-    // The record exists before anything else writes to it, and names its session and account.
+    // The record exists before anything else writes to it, and names its session and account;
+    // the journal of an earlier session goes first.
+    await this.#journal.clear().catch(logFailure("[Recorder]: Failed to clear the transcript journal"));
+    this.#journal.begin(sessionId, 0, 0);
     await this.#deps.file
       .createRecord({
         sessionId,
@@ -438,6 +443,7 @@ export class LiveSessionController {
       this.#deps.speech.destroy();
       this.#sessionId = null;
       await this.#deps.file.removeRecord(sessionId).catch(logFailure("[Recorder]: Failed to clear the session record"));
+      await this.#endJournal();
       this.#set({ recorderState: "stopped", nonFinalTokens: [] });
       this.#deps.notifyError(Messages.startFailed);
       return;
@@ -460,6 +466,7 @@ export class LiveSessionController {
       await this.stop(false);
       return;
     }
+    await this.#journal.flush();
     await this.#deps.file.updateRecord(this.#sessionId, { isPaused: true, durationMs: this.#duration }).catch(logFailure("[Recorder]: Failed to store the pause"));
     this.#deps.track(AnalyticsEvent.PAUSE_RECORDING_SESSION);
   }
@@ -512,12 +519,16 @@ export class LiveSessionController {
 
   // ---- keeping the record current, live activity -------------------------------------------
 
+  /** The transcript and duration follow the session on disk, through the journal. */
   #keepRecordCurrent(): void {
     if (!this.#isLive() || this.#recovering || !this.#sessionId) return;
-    const now = this.#deps.now();
-    if (now - this.#lastRecordWrite < RECORD_WRITE_INTERVAL_MS) return;
-    this.#lastRecordWrite = now;
-    void this.#deps.file.updateRecord(this.#sessionId, { tokens: this.#snapshot.finalTokens, durationMs: this.#duration }).catch(logFailure("[Recorder]: Failed to store the transcript"));
+    this.#journal.note(this.#snapshot.finalTokens, this.#duration);
+  }
+
+  /** The session's record is gone: so goes its journal. */
+  async #endJournal(): Promise<void> {
+    this.#journal.end();
+    await this.#journal.clear().catch(logFailure("[Recorder]: Failed to clear the transcript journal"));
   }
 
   #stateChanged(previous: RecorderState): void {
@@ -594,6 +605,7 @@ export class LiveSessionController {
     this.#sessionId = null;
     this.#sessionRoad = null;
     this.#native = "none";
+    await this.#endJournal();
     this.#set({ recorderState: "stopped", isDiscarding: false });
     this.#deps.track(discard ? AnalyticsEvent.DELETE_RECORDING_SESSION : AnalyticsEvent.SAVE_RECORDING_SESSION, discard ? {} : { durationMs, type });
     const activationSource = type;
@@ -670,7 +682,7 @@ export class LiveSessionController {
     sessionId: string | null;
     organizationId: string | null;
     projectId: string | null;
-    tokens: LiveEntry[];
+    tokens: FinalTokens;
     parameters?: SttConfig;
     startedAt: string;
     type: SessionType;
@@ -868,6 +880,7 @@ export class LiveSessionController {
         console.error("[Recorder]: Failed to delete the other account's recording:", error);
       }
       await this.#deps.file.removeRecord(leftover.record.sessionId);
+      await this.#journal.clear().catch(logFailure("[Recorder]: Failed to clear the transcript journal"));
     } else if (leftover.upload) {
       await this.#deps.file.removeUpload(leftover.upload.transcriptionId ?? null);
       const localId = leftover.upload.transcriptionId ?? leftover.upload.sessionId;
@@ -936,14 +949,18 @@ export class LiveSessionController {
     this.#sessionId = record.sessionId;
     this.#userId = record.userId ?? userId;
     this.#organizationId = record.organizationId ?? this.#deps.selectedOrganizationId();
-    this.#duration = record.durationMs ?? 0;
+    // The record's own tokens (all of them in a record of an earlier version), then the journal's.
+    const journal = record.sessionId ? await this.#journal.read(record.sessionId).catch(logFailure("[Recorder]: Failed to read the transcript journal")) : null;
+    const tokens = [...(record.tokens ?? []), ...(journal ? journal.entries : [])];
+    this.#duration = Math.max(record.durationMs ?? 0, journal ? journal.durationMs : 0);
+    if (record.sessionId) this.#journal.begin(record.sessionId, tokens.length, this.#duration);
     this.#durationOffset = this.#duration;
     this.#activationReported = this.#duration >= LIVE_ACTIVATION_MS;
     this.setSessionContext(record.sessionContext ?? null);
     this.setSelectedProjectId(record.projectId ?? null);
     // The language pair lives in memory only: take it back from the session's own parameters.
     if (record.parameters?.translation) this.setTranslationConfig(record.parameters.translation);
-    this.#set({ finalTokens: record.tokens?.length ? record.tokens : [], nonFinalTokens: [], recorderState: paused ? "paused" : "recording" });
+    this.#set({ finalTokens: AppendList.from(tokens), nonFinalTokens: [], recorderState: paused ? "paused" : "recording" });
     if (this.#deps.currentPath() !== pagePath(type)) this.#deps.navigate(pagePath(type), { replace: true });
 
     if (!paused) {
