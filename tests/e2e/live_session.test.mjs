@@ -162,7 +162,9 @@ describe("live transcription, recovery and picked files", { concurrency: false }
     await play(fx.speech);
     await waitFor("live text on the page", async () => /Hello/.test(await liveText(fx.session)), { timeoutMs: 30_000 });
     const sessionFile = join(fx.data, "recording-session.json");
-    await waitFor("the session record on disk", () => existsSync(sessionFile) && JSON.parse(readFileSync(sessionFile, "utf8")).recordingState?.tokens?.length > 0);
+    // The words go to the journal beside the record, a line at a time.
+    const journal = join(fx.data, "recording-session-tokens.jsonl");
+    await waitFor("the transcript on disk", () => existsSync(sessionFile) && existsSync(journal) && readFileSync(journal, "utf8").includes("Hello"));
     const sessionId = JSON.parse(readFileSync(sessionFile, "utf8")).recordingState.sessionId;
 
     const pid = programPid(fx.session, binary);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { SttToken } from "../../services/api/types";
 import { AppendList } from "../../utils/appendList";
-import { MAX_PIECE_TOKENS, PIECE_TOKENS, pairedRows, transcriptRows } from "./liveRows";
+import { MAX_PIECE_TOKENS, PIECE_TOKENS, pairedRows, transcriptRows, type IncrementalRows, type LiveRows } from "./liveRows";
 import { groupLiveTokens, pairLiveTranslation, type LiveEntry } from "./transcriptChunks";
 
 // A meeting-like stream: sentences of varying length, speakers taking turns, pauses, <end>
@@ -24,7 +24,7 @@ function stream(count: number, seed = 7): LiveEntry[] {
 }
 
 /** Feeds the stream in messages of 1–7 entries, the last 0–3 of each as the tail, as a session does. */
-function feed<Row>(rows: ReturnType<typeof transcriptRows> | ReturnType<typeof pairedRows>, entries: LiveEntry[], onStep?: (view: { count: number; at(i: number): Row | undefined }, finals: number) => void) {
+function feed<Row>(rows: IncrementalRows<Row>, entries: LiveEntry[], onStep?: (view: LiveRows<Row>) => void): LiveRows<Row> {
   let finals = AppendList.empty<LiveEntry>();
   let i = 0;
   let view = rows.update(finals, []);
@@ -34,7 +34,7 @@ function feed<Row>(rows: ReturnType<typeof transcriptRows> | ReturnType<typeof p
     i += n;
     const tail = entries.slice(i, i + (i % 4)).filter((e): e is SttToken => !("pause" in e)).map((t) => ({ ...t, is_final: false }));
     view = rows.update(finals, tail);
-    onStep?.(view as never, finals.length);
+    onStep?.(view);
   }
   return view;
 }
