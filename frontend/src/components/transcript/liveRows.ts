@@ -9,7 +9,27 @@
 // talking for an hour is then many small rows instead of one that is rebuilt with every word.
 import type { SttToken } from "../../services/api/types";
 import { AppendList } from "../../utils/appendList";
-import { END_MARKER, isPauseMarker, type LiveChunk, type LiveEntry } from "./transcriptChunks";
+
+/** The entry a recording session appends to its live token list when the user pauses. */
+export interface PauseMarker {
+  pause: true;
+}
+export type LiveEntry = SttToken | PauseMarker;
+
+/** One block of the live transcript; a pause separator has no tokens. */
+export interface LiveChunk {
+  speaker?: string;
+  isPause: boolean;
+  tokens: SttToken[];
+  /** Drawing only: this block goes on from the one before (same speaker, no new badge). */
+  continues?: boolean;
+}
+
+export const END_MARKER = "<end>";
+
+export function isPauseMarker(entry: LiveEntry): entry is PauseMarker {
+  return typeof entry === "object" && entry !== null && "pause" in entry;
+}
 
 export const PIECE_TOKENS = 60;
 export const MAX_PIECE_TOKENS = 240;

@@ -1,22 +1,9 @@
 // Grouping of recognised tokens into the blocks and two-column rows the transcript views show.
 // Pure functions: recomputed whenever a token list changes, never stored.
 import type { SttToken } from "../../services/api/types";
-import { buildRows, pairedRows, sideByStatus, transcriptRows, type PairedRow, type Side } from "./liveRows";
+import { buildRows, END_MARKER, pairedRows, sideByStatus, transcriptRows, type LiveChunk, type LiveEntry, type PairedRow, type Side } from "./liveRows";
 
-/** The entry a recording session appends to its live token list when the user pauses. */
-export interface PauseMarker {
-  pause: true;
-}
-export type LiveEntry = SttToken | PauseMarker;
-
-/** One block of the live transcript; a pause separator has no tokens. */
-export interface LiveChunk {
-  speaker?: string;
-  isPause: boolean;
-  tokens: SttToken[];
-  /** Drawing only: this block goes on from the one before (same speaker, no new badge). */
-  continues?: boolean;
-}
+export { END_MARKER, isPauseMarker, type LiveChunk, type LiveEntry, type PauseMarker } from "./liveRows";
 
 /** One block of a stored transcript; the two chunks of a row share their id. */
 export interface StoredChunk {
@@ -32,11 +19,6 @@ export interface Paired<T> {
   translatedChunks: T[];
 }
 
-export const END_MARKER = "<end>";
-
-export function isPauseMarker(entry: LiveEntry): entry is PauseMarker {
-  return typeof entry === "object" && entry !== null && "pause" in entry;
-}
 
 const isEndMarker = (token: SttToken) => token.text === END_MARKER;
 const isTranslation = (token: SttToken) => token.translation_status === "translation";
