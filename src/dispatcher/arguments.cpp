@@ -68,6 +68,13 @@ quorel::Result<std::string> Decode<std::string>::from(ArgumentSource const& sour
     return source.value->get<std::string>();
 }
 
+quorel::Result<Json> Decode<Json>::from(ArgumentSource const& source)
+{
+    if (absent(source))
+        return missing(source);
+    return *source.value;
+}
+
 quorel::Result<bool> Decode<bool>::from(ArgumentSource const& source)
 {
     if (absent(source))

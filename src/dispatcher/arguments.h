@@ -69,6 +69,11 @@ template<>
 struct Decode<std::optional<TextMap>> {
     static quorel::Result<std::optional<TextMap>> from(ArgumentSource const&);
 };
+// Any JSON value but null (lists of records passed through as they came).
+template<>
+struct Decode<Json> {
+    static quorel::Result<Json> from(ArgumentSource const&);
+};
 template<>
 struct Decode<shell::Channel> {
     static quorel::Result<shell::Channel> from(ArgumentSource const&);

@@ -222,6 +222,9 @@ constexpr std::array COMMANDS {
     ordered<&O::copy_recording, "id", "destPath">(Lane::Sound, "copy_recording"),
     ordered<&O::delete_recording, "id">(Lane::Sound, "delete_recording"),
     ordered<&O::upload_recording, "filePath", "id">(Lane::Sound, "upload_recording"),
+    ordered<&O::append_live_tokens, "sessionId", "entries", "durationMs">(Lane::Stores, "append_live_tokens"),
+    ordered<&O::read_live_tokens, "sessionId">(Lane::Stores, "read_live_tokens"),
+    ordered<&O::clear_live_tokens>(Lane::Stores, "clear_live_tokens"),
     ordered<&O::get_audio_devices>(Lane::Sound, "get_audio_devices"),
     ordered<&O::start_audio_level_monitor, "deviceId">(Lane::Sound, "start_audio_level_monitor"),
     ordered<&O::stop_audio_level_monitor>(Lane::Sound, "stop_audio_level_monitor"),
@@ -249,7 +252,7 @@ constexpr std::array COMMANDS {
     sync<&O::get_frontmost_app>("get_frontmost_app"),
     ordered<&O::get_installed_apps>(Lane::Stores, "get_installed_apps"),
 };
-static_assert(COMMANDS.size() == 44);
+static_assert(COMMANDS.size() == 47);
 
 } // namespace
 

@@ -50,6 +50,11 @@ struct Owners {
     Result<void> (*delete_recording)(AppHandle&, std::string id) = nullptr;
     Result<void> (*upload_recording)(AppHandle&, std::string file_path, std::string id) = nullptr;
 
+    // The live session's transcript journal.
+    Result<void> (*append_live_tokens)(AppHandle&, std::string session_id, Json entries, std::uint64_t duration_ms) = nullptr;
+    Result<shell::JsonText> (*read_live_tokens)(AppHandle&, std::string session_id) = nullptr;
+    Result<void> (*clear_live_tokens)(AppHandle&) = nullptr;
+
     // Input devices and the level meter.
     nlohmann::json (*get_audio_devices)() = nullptr;
     Result<void> (*start_audio_level_monitor)(AppHandle&, std::string device_id) = nullptr;

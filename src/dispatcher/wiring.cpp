@@ -2,6 +2,7 @@
 
 #include <src/commands/app/commands.h>
 #include <src/commands/audio/devices.h>
+#include <src/commands/audio/live_token_journal.h>
 #include <src/commands/audio/recording_commands.h>
 #include <src/commands/secure_store/logic.h>
 #include <src/commands/shortcut/logic.h>
@@ -31,6 +32,9 @@ Owners wired_owners()
 
     namespace recordings = commands::audio::commands;
     o.get_recording = &recordings::get_recording;
+    o.append_live_tokens = &recordings::append_live_tokens;
+    o.read_live_tokens = &recordings::read_live_tokens;
+    o.clear_live_tokens = &recordings::clear_live_tokens;
     o.start_recording = &recordings::start_recording;
     o.pause_recording = &recordings::pause_recording;
     o.resume_recording = &recordings::resume_recording;

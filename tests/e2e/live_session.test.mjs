@@ -56,7 +56,13 @@ describe("live transcription, recovery and picked files", { concurrency: false }
   before(async (t) => {
     if (!requireDesktop(t)) return;
     // The build's own recognition address: the page's content policy allows no other.
-    fx.recognition = await startRecognitionStandIn({ port: DEFAULT_PORT, mode: "scripted", script: { text: "Hello from the live view.", msPerToken: 300 } });
+    // Every final word sent, with when it was sent: a recovered session must hold all of them but
+    // those of its last half second.
+    fx.sentFinals = [];
+    const noteFinals = (_id, message) => {
+      for (const token of message.tokens ?? []) if (token.is_final && token.text !== "<fin>") fx.sentFinals.push({ at: Date.now(), text: token.text });
+    };
+    fx.recognition = await startRecognitionStandIn({ port: DEFAULT_PORT, mode: "scripted", script: { text: "Hello from the live view.", msPerToken: 300 }, onSend: noteFinals });
     fx.backend = await startBackendOnBuildPorts({ config: { recognitionUrl: fx.recognition.url, waitTimeoutMs: 5000 }, quiet: true });
     fx.home = privateHome();
     const openedUrls = installRecordingBrowser(fx.home);
@@ -154,20 +160,29 @@ describe("live transcription, recovery and picked files", { concurrency: false }
     assert.ok(save.body.tokens.some((k) => /Hello/.test(k.text)));
   });
 
-  it("recovers a session after the program was killed, and keeps the audio of both sides", { timeout: 240_000 }, async (t) => {
+  it("recovers a session after the program was killed, with every word but the last half second's and the audio of both sides", { timeout: 240_000 }, async (t) => {
     if (!requireDesktop(t)) return;
+    // Words keep coming until the kill, two a second for a minute.
+    const words = Array.from({ length: 120 }, (_, i) => `w${i}${i % 12 === 11 ? "." : ""}`).join(" ");
+    fx.recognition.setScript({ text: `Hello ${words}`, msPerToken: 500 });
+    fx.sentFinals.length = 0;
     await openTranscribe();
     await clickLabel(fx.session, "Start recording");
     await waitFor("the recording state", async () => (await buttonState(fx.session)) === "recording");
     await play(fx.speech);
     await waitFor("live text on the page", async () => /Hello/.test(await liveText(fx.session)), { timeoutMs: 30_000 });
     const sessionFile = join(fx.data, "recording-session.json");
-    await waitFor("the session record on disk", () => existsSync(sessionFile) && JSON.parse(readFileSync(sessionFile, "utf8")).recordingState?.tokens?.length > 0);
+    // The words go to the journal beside the record, a line at a time.
+    const journal = join(fx.data, "recording-session-tokens.jsonl");
+    await waitFor("the transcript on disk", () => existsSync(sessionFile) && existsSync(journal) && readFileSync(journal, "utf8").includes("Hello"));
     const sessionId = JSON.parse(readFileSync(sessionFile, "utf8")).recordingState.sessionId;
 
+    await waitFor("words streaming", () => fx.sentFinals.length >= 12, { timeoutMs: 30_000 });
     const pid = programPid(fx.session, binary);
     assert.ok(pid, "the program's process");
+    const killedAt = Date.now();
     process.kill(pid, "SIGKILL");
+    const kept = fx.sentFinals.filter((s) => s.at <= killedAt - 500).map((s) => s.text);
     await fx.session.close().catch(() => {});
     const segmentsBefore = readdirSync(join(fx.data, "recordings")).filter((f) => f.startsWith(`${sessionId}_seg`));
     assert.ok(segmentsBefore.length >= 1, `segments: ${segmentsBefore}`);
@@ -180,6 +195,10 @@ describe("live transcription, recovery and picked files", { concurrency: false }
     const id = await saveAndWaitForRecord(before);
     const save = fx.backend.requests.find((r) => r.method === "POST" && r.path === "/api/v1/transcriptions/" && r.body?.session_id === sessionId);
     assert.ok(save, "the recovered session is saved under its own id");
+    // The words from before the kill come first, all of them (the restarted recognition begins
+    // its script again after them).
+    const saved = save.body.tokens.map((k) => k.text).filter((text) => text.trim());
+    assert.deepEqual(saved.slice(0, kept.length), kept);
     // Both speeches are in the merged file: more than two plays of the sentence.
     const speechSeconds = Number(execFileSync("soxi", ["-D", fx.speech], { encoding: "utf8" }));
     const seconds = wavDataSeconds(recordingFile(id));

@@ -37,6 +37,9 @@ export const IpcCommand = {
   RENAME_RECORDING: "rename_recording",
   DELETE_RECORDING: "delete_recording",
   GET_RECORDING: "get_recording",
+  APPEND_LIVE_TOKENS: "append_live_tokens",
+  READ_LIVE_TOKENS: "read_live_tokens",
+  CLEAR_LIVE_TOKENS: "clear_live_tokens",
   COPY_RECORDING: "copy_recording",
   UPLOAD_RECORDING: "upload_recording",
   WRITE_FILE: "write_file",
@@ -125,6 +128,9 @@ export interface IpcCommandArgs {
   rename_recording: { path: string; name: string };
   delete_recording: { id: string };
   get_recording: { id: string };
+  append_live_tokens: { sessionId: string; entries: unknown[]; durationMs: number };
+  read_live_tokens: { sessionId: string };
+  clear_live_tokens: NoArgs;
   copy_recording: { id: string; destPath: string };
   upload_recording: { filePath: string; id: string };
   write_file: { path: string; contents: number[] };

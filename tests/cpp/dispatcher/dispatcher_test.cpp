@@ -156,10 +156,10 @@ protected:
     std::vector<std::uint64_t> last_channels;
 };
 
-TEST_F(DispatcherTest, TableHoldsTheFortyFourCommandsOnce)
+TEST_F(DispatcherTest, TableHoldsTheFortySevenCommandsOnce)
 {
     auto all = dispatcher::commands();
-    ASSERT_EQ(all.size(), 44u);
+    ASSERT_EQ(all.size(), 47u);
     std::set<std::string_view> names;
     for (auto& c : all) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
@@ -170,6 +170,7 @@ TEST_F(DispatcherTest, TableHoldsTheFortyFourCommandsOnce)
         // What waits on the sound server, a store or the keychain never runs on the main loop.
         bool const waits = c.name.find("recording") != std::string_view::npos || c.name.find("audio") != std::string_view::npos
             || c.name.find("transcription") != std::string_view::npos || c.name.find("text_style") != std::string_view::npos
+            || c.name.ends_with("_live_tokens")
             || c.name.starts_with("secure_store");
         if (waits && c.name != "finish_transcription") {
             EXPECT_EQ(c.runs, dispatcher::Runs::Ordered) << c.name;

@@ -45,7 +45,9 @@ function answer(res, status, body) {
 /**
  * Starts the stand-in. options: {port (0 = any free port), host, mode, script (the default
  * script), queue (scripts for the next sessions, in order), secret, acceptAnyKey,
- * recogniserCommand}. Resolves {url, port, sessions, setScript, issueKey, close}.
+ * recogniserCommand, onSend(sessionId, message): called with every message a session sends, as
+ * it is handed to the connection (a benchmark notes what was sent when)}. Resolves {url, port,
+ * sessions, setScript, issueKey, close}.
  */
 export async function startRecognitionStandIn(options = {}) {
   const host = options.host ?? "127.0.0.1";
@@ -65,6 +67,7 @@ export async function startRecognitionStandIn(options = {}) {
     usedKeys,
     recogniserCommand: options.recogniserCommand ?? DEFAULT_RECOGNISER,
     takeScript: () => (queue.length ? queue.shift() : defaultScript),
+    onSend: options.onSend,
   };
 
   const setScript = (script, nextQueue = []) => {

@@ -210,6 +210,34 @@ describe("scripted recognition", () => {
     }
     assert.deepEqual(texts, ["First.", "Second.", "Default."]);
   });
+
+  it("tells onSend of every message of every session, as the clients receive them", async () => {
+    const sent = [];
+    const watched = await startRecognitionStandIn({ port: 0, secret: SECRET, script: { text: "One two three.", msPerToken: 100 }, onSend: (id, message) => sent.push({ id, message }) });
+    try {
+      const clients = [];
+      for (let i = 0; i < 2; i++) {
+        const client = connect(watched.url);
+        await client.opened;
+        client.ws.send(JSON.stringify(startMessage(watched.issueKey("o"))));
+        sendAudio(client, tone(300));
+        client.ws.send("");
+        await client.closed();
+        clients.push(client);
+      }
+      const ids = watched.sessions.map((s) => s.id);
+      for (const [i, client] of clients.entries()) {
+        assert.deepEqual(
+          sent.filter((s) => s.id === ids[i]).map((s) => s.message),
+          client.messages,
+          `session ${ids[i]}`,
+        );
+      }
+      assert.ok(sent.some((s) => s.message.finished) && sent.some((s) => s.message.tokens.some((t) => t.is_final && t.text === " two")));
+    } finally {
+      await watched.close();
+    }
+  });
 });
 
 describe("scripted faults", () => {

@@ -40,7 +40,8 @@ export class RecognitionSession {
 
   /**
    * options: {mode: "scripted" | "live", secret, acceptAnyKey, usedKeys (Map), takeScript(),
-   * recogniserCommand}
+   * recogniserCommand, onSend(sessionId, message) called as each message has been handed to the
+   * connection}
    */
   constructor(conn, id, options) {
     this.record = newRecord(id);
@@ -59,6 +60,7 @@ export class RecognitionSession {
     if (this.#script?.nonJsonFrames) this.#conn.sendText("{not json");
     this.#conn.sendText(JSON.stringify(message));
     this.record.messagesSent++;
+    this.#options.onSend?.(this.record.id, message);
   }
 
   finished() {

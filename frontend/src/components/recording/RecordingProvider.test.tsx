@@ -18,6 +18,8 @@ const calls: string[] = [];
 function deps(): RecordingDeps {
   return {
     invoke: async <T,>(command: string) => {
+      // The transcript journal's writes are its own tests' business.
+      if (command.endsWith("_live_tokens")) return null as T;
       calls.push(command);
       return (command === "stop_recording" ? "/r/S.wav" : command === "get_recording" ? "/r/T1.wav" : null) as T;
     },

@@ -1,19 +1,9 @@
 // Grouping of recognised tokens into the blocks and two-column rows the transcript views show.
 // Pure functions: recomputed whenever a token list changes, never stored.
 import type { SttToken } from "../../services/api/types";
+import { buildRows, END_MARKER, pairedRows, sideByStatus, transcriptRows, type LiveChunk, type LiveEntry, type PairedRow, type Side } from "./liveRows";
 
-/** The entry a recording session appends to its live token list when the user pauses. */
-export interface PauseMarker {
-  pause: true;
-}
-export type LiveEntry = SttToken | PauseMarker;
-
-/** One block of the live transcript; a pause separator has no tokens. */
-export interface LiveChunk {
-  speaker?: string;
-  isPause: boolean;
-  tokens: SttToken[];
-}
+export { END_MARKER, isPauseMarker, type LiveChunk, type LiveEntry, type PauseMarker } from "./liveRows";
 
 /** One block of a stored transcript; the two chunks of a row share their id. */
 export interface StoredChunk {
@@ -29,103 +19,22 @@ export interface Paired<T> {
   translatedChunks: T[];
 }
 
-export const END_MARKER = "<end>";
-
-export function isPauseMarker(entry: LiveEntry): entry is PauseMarker {
-  return typeof entry === "object" && entry !== null && "pause" in entry;
-}
 
 const isEndMarker = (token: SttToken) => token.text === END_MARKER;
-const speakerOf = (token: SttToken): string | undefined => (token.speaker ? token.speaker : undefined);
 const isTranslation = (token: SttToken) => token.translation_status === "translation";
 
 export function groupLiveTokens(entries: ReadonlyArray<LiveEntry>): LiveChunk[] {
-  const result: LiveChunk[] = [];
-  let open: LiveChunk | null = null;
-  for (const entry of entries) {
-    if (isPauseMarker(entry)) {
-      if (open && !open.isPause) result.push(open);
-      result.push({ isPause: true, tokens: [] });
-      open = null;
-      continue;
-    }
-    if (isEndMarker(entry)) continue;
-    const speaker = speakerOf(entry);
-    if (!open || open.speaker !== speaker) {
-      if (open) result.push(open);
-      open = { speaker, isPause: false, tokens: [] };
-    }
-    open.tokens.push(entry);
-  }
-  if (open) result.push(open);
-  return result;
+  return buildRows(transcriptRows(false), entries).map((row) => row.chunk);
 }
 
-type Side = "left" | "right" | "both";
-
-// Rows of a live translation: a row starts with an original (or untranslated) token of a new
-// speaker, or after a pause; a translation joins the row of the original it follows.
-function pairLive(entries: ReadonlyArray<LiveEntry>, sideOf: (token: SttToken) => Side): Paired<LiveChunk> {
-  const left: LiveChunk[] = [];
-  const right: LiveChunk[] = [];
-  let current: string | undefined;
-  let afterPause = false;
-  const newPair = (speaker: string | undefined) => {
-    left.push({ speaker, isPause: false, tokens: [] });
-    right.push({ speaker, isPause: false, tokens: [] });
-  };
-  for (const entry of entries) {
-    if (isPauseMarker(entry)) {
-      afterPause = true;
-      current = undefined;
-      left.push({ isPause: true, tokens: [] });
-      right.push({ isPause: true, tokens: [] });
-      continue;
-    }
-    if (isEndMarker(entry)) continue;
-    const speaker = speakerOf(entry);
-    const last = left[left.length - 1];
-    if (!isTranslation(entry) && (!last || afterPause || speaker !== current)) {
-      afterPause = false;
-      current = speaker;
-      newPair(speaker);
-    } else if (!last || last.isPause) {
-      afterPause = false;
-      current = speaker;
-      newPair(speaker);
-    }
-    const side = sideOf(entry);
-    if (side !== "right") left[left.length - 1].tokens.push(entry);
-    if (side !== "left") right[right.length - 1].tokens.push(entry);
-  }
-  const chunks: LiveChunk[] = [];
-  const translatedChunks: LiveChunk[] = [];
-  left.forEach((l, i) => {
-    const r = right[i];
-    if (l.isPause || l.tokens.length || r.tokens.length) {
-      chunks.push(l);
-      translatedChunks.push(r);
-    }
-  });
-  return { chunks, translatedChunks };
-}
-
-function sideByStatus(token: SttToken): Side {
-  if (token.translation_status === "translation") return "right";
-  if (token.translation_status === "original") return "left";
-  return "both";
-}
+const paired = (rows: PairedRow[]): Paired<LiveChunk> => ({ chunks: rows.map((r) => r.left), translatedChunks: rows.map((r) => r.right) });
 
 export function pairLiveTranslation(entries: ReadonlyArray<LiveEntry>): Paired<LiveChunk> {
-  return pairLive(entries, sideByStatus);
+  return paired(buildRows(pairedRows(null, false), entries));
 }
 
 export function pairLiveTwoWayTranslation(entries: ReadonlyArray<LiveEntry>, languageA: string, languageB: string): Paired<LiveChunk> {
-  return pairLive(entries, (token) => {
-    if (token.language === languageA) return "left";
-    if (token.language === languageB) return "right";
-    return "both";
-  });
+  return paired(buildRows(pairedRows({ a: languageA, b: languageB }, false), entries));
 }
 
 export function groupStoredTokens(tokens: ReadonlyArray<SttToken>): StoredChunk[] {

@@ -10,6 +10,7 @@ import { setTranslationView } from "../../state/uiSettings";
 import { setSelectedOrganizationId, setUserInfo } from "../../state/userStore";
 import { membership, renderWithApp, userInfo } from "../../test/renderWithApp";
 import { LiveModePage } from "./LiveModePage";
+import { AppendList } from "../../utils/appendList";
 
 const recording = vi.hoisted(() => ({ value: {} as Partial<RecordingValue & RecordingTranscript> }));
 const flags = vi.hoisted(() => ({ talvera: true, translator: true }));
@@ -37,7 +38,7 @@ vi.mock("../../components/transcriptions/TranscriptionList", () => ({
 
 function session(extra: Partial<RecordingValue & RecordingTranscript> = {}) {
   recording.value = {
-    recorderState: "stopped", isRecording: false, isPaused: false, isUploading: false, finalTokens: [], nonFinalTokens: [],
+    recorderState: "stopped", isRecording: false, isPaused: false, isUploading: false, finalTokens: AppendList.empty(), nonFinalTokens: [],
     translationConfig: { type: "one_way", target_language: "de" }, sessionContext: null, selectedProjectId: null,
     start: vi.fn(async () => {}), setTranslationConfig: vi.fn(), setSessionContext: vi.fn(), setSelectedProjectId: vi.fn(),
     ...extra,
@@ -129,7 +130,7 @@ describe("the live translation", () => {
     ["both", [["Transcription", "German"], "Translation will appear here..."]],
     ["source", [["Transcription"], null]],
   ] as const)("with the view %s", async (view, [titles, placeholder]) => {
-    session({ recorderState: "recording", isRecording: true, finalTokens: [token("Hallo", "original")] });
+    session({ recorderState: "recording", isRecording: true, finalTokens: AppendList.from([token("Hallo", "original")]) });
     const page = show("translation");
     page.store.dispatch(setTranslationView(view));
     expect(await screen.findByText("Hallo")).toBeTruthy();

@@ -1,6 +1,5 @@
 // The live translation of a running translation session, in the chosen columns.
 import { Box, Group, Stack, Text } from "@mantine/core";
-import { useMemo } from "react";
 import { useAppSelector } from "../../app/hooks";
 import { languageDisplayName } from "../../components/transcript/transcriptText";
 import { useStickToBottom } from "../../hooks/useStickToBottom";
@@ -11,7 +10,6 @@ export function LiveTranslationPanel() {
   const { translationConfig } = useRecording();
   const { finalTokens, nonFinalTokens } = useLiveTranscript();
   const view = useAppSelector((s) => s.uiSettings.translationView);
-  const tokens = useMemo(() => [...finalTokens, ...nonFinalTokens], [finalTokens, nonFinalTokens]);
   const { viewportRef, handleScroll } = useStickToBottom([finalTokens, nonFinalTokens]);
   const twoWay = translationConfig.type === "two_way";
   const left = twoWay ? languageDisplayName(translationConfig.language_a) : "Transcription";
@@ -33,7 +31,8 @@ export function LiveTranslationPanel() {
       <Box ref={viewportRef} onScroll={handleScroll} style={{ flex: 1, minHeight: 0, overflowY: "auto" }}>
         <LiveTranslationList
           mode={translationConfig.type}
-          tokens={tokens}
+          finalTokens={finalTokens}
+          nonFinalTokens={nonFinalTokens}
           languageA={twoWay ? translationConfig.language_a : undefined}
           languageB={twoWay ? translationConfig.language_b : undefined}
           view={view}

@@ -5,7 +5,7 @@ import { load } from "../../platform/store";
 import { FakeShell } from "../../test/fakeShell";
 import type { SttCallbacks } from "../stt/SttWebSocketService";
 import { SttClientState, type SttToken } from "../stt/types";
-import { LiveSessionController, Messages, type RecordingDeps, type SpeechClient } from "./LiveSessionController";
+import { LiveSessionController, Messages, RECORD_WRITE_INTERVAL_MS, type RecordingDeps, type SpeechClient } from "./LiveSessionController";
 import { SESSION_FILE, SessionFile } from "./sessionFile";
 import type { LiveSessionRecord, PendingUpload } from "./types";
 
@@ -51,7 +51,21 @@ function harness({ native = {}, userId = "u1", organizationId = "org-1", setting
   const files = new Set<string>();
   let nativeSession: string | null = null;
   const pathOf = (id: string) => `/data/recordings/${id}.wav`;
+  // The transcript journal, line by line, as the native side appends it.
+  const journal: Array<{ sessionId: string; entries: unknown[]; durationMs: number }> = [];
   const handlers: Native = {
+    append_live_tokens: (line) => {
+      journal.push(structuredClone(line) as (typeof journal)[number]);
+      return null;
+    },
+    read_live_tokens: ({ sessionId }) => {
+      const lines = journal.filter((l) => l.sessionId === sessionId);
+      return lines.length ? { entries: lines.flatMap((l) => l.entries), durationMs: lines.at(-1)!.durationMs } : null;
+    },
+    clear_live_tokens: () => {
+      journal.length = 0;
+      return null;
+    },
     start_recording: ({ sessionId }) => {
       nativeSession = sessionId as string;
       return null;
@@ -124,8 +138,9 @@ function harness({ native = {}, userId = "u1", organizationId = "org-1", setting
   };
   const controller = new LiveSessionController(deps);
   const stored = () => Object.fromEntries(shell.file(SESSION_FILE).data) as { recordingState?: LiveSessionRecord; uploadState?: PendingUpload };
-  const commands = (name?: string) => nativeCalls.filter(([c]) => !name || c === name);
-  return { shell, speech, controller, deps, notified, navigated, events, saved, stored, commands, handlers, files };
+  // The recording's commands; the transcript journal's only when asked for by name.
+  const commands = (name?: string) => nativeCalls.filter(([c]) => (name ? c === name : !c.endsWith("_live_tokens")));
+  return { shell, speech, controller, deps, notified, navigated, events, saved, stored, commands, handlers, files, journal };
 }
 
 /** Lets queued store writes and awaited steps run. */
@@ -204,7 +219,7 @@ describe("a running session", () => {
     await h.controller.start("transcription");
     h.speech.message([tok("Hi"), tok(" there", false)], 500);
     h.controller.setOnline(false);
-    expect(h.controller.snapshot.finalTokens.map((t) => ("text" in t ? t.text : "‖"))).toEqual(["Hi", " there"]);
+    expect(h.controller.snapshot.finalTokens.toArray().map((t) => ("text" in t ? t.text : "‖"))).toEqual(["Hi", " there"]);
     const inits = h.speech.count("init");
     h.controller.setOnline(true);
     await settle();
@@ -279,6 +294,45 @@ describe("the session record", () => {
     await late;
     await file.updateRecord("S1", { durationMs: 9 });
     expect(h.stored().recordingState).toBeUndefined();
+  });
+
+  it("keeps the transcript in the journal: each entry written once, the last within the interval, the record left small", async () => {
+    const h = harness();
+    h.journal.push({ sessionId: "EARLIER", entries: [tok("stale")], durationMs: 1 });
+    await h.controller.start("transcription");
+    expect(h.journal).toEqual([]);
+    const words = Array.from({ length: 40 }, (_, i) => ` w${i}`);
+    for (const [i, word] of words.entries()) {
+      // A message every 100 ms, each with one more final word and a tail.
+      h.speech.message([tok(word), tok(" next", false)], (i + 1) * 100);
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    // No change after the last message: it is still written, within the interval.
+    await vi.advanceTimersByTimeAsync(RECORD_WRITE_INTERVAL_MS);
+    const written = h.journal.flatMap((l) => l.entries as SttToken[]).map((t) => t.text);
+    expect(written).toEqual(words);
+    expect(h.journal.length).toBeLessThanOrEqual(4000 / RECORD_WRITE_INTERVAL_MS + 2);
+    expect(h.journal.at(-1)).toMatchObject({ sessionId: "S1", durationMs: 4000 });
+    await settle();
+    expect(h.stored().recordingState).toMatchObject({ tokens: [], durationMs: 0 });
+    // The pause writes at once what it added; a kill now loses nothing.
+    await h.controller.pause();
+    const entries = h.journal.flatMap((l) => l.entries as Array<SttToken | { pause: true }>);
+    expect(entries.slice(-3).map((e) => ("pause" in e ? "‖" : e.text))).toEqual([" next", " ", "‖"]);
+    await h.controller.stop(true);
+    expect(h.journal).toEqual([]);
+  });
+
+  it("a journal write that fails is sent again with the next one", async () => {
+    let fail = true;
+    const h = harness({ native: { append_live_tokens: () => (fail ? Promise.reject(new Error("No space left on device")) : null) } });
+    await h.controller.start("transcription");
+    h.speech.message([tok("One")], 100);
+    await vi.advanceTimersByTimeAsync(RECORD_WRITE_INTERVAL_MS);
+    fail = false;
+    h.speech.message([tok(" two")], 200);
+    await vi.advanceTimersByTimeAsync(RECORD_WRITE_INTERVAL_MS);
+    expect(h.commands("append_live_tokens").at(-1)![1]).toMatchObject({ sessionId: "S1", entries: [tok("One"), tok(" two")] });
   });
 
   it("keeps the order of the save road and hands the session over to its upload before removing it", async () => {
@@ -586,6 +640,20 @@ describe("recovery at start", () => {
     expect(h.stored()).toEqual({});
   });
 
+  it("brings back the record's own tokens followed by the journal's, and journals only what comes after", async () => {
+    const h = harness();
+    h.shell.file(SESSION_FILE).data.set("recordingState", record());
+    h.journal.push({ sessionId: "OTHER", entries: [tok("not ours")], durationMs: 99_000 });
+    h.journal.push({ sessionId: "OLD", entries: [tok(" later")], durationMs: 40_000 }, { sessionId: "OLD", entries: [tok(" last")], durationMs: 41_000 });
+    await h.controller.recover();
+    const texts = () => h.controller.snapshot.finalTokens.toArray().map((t) => ("text" in t ? t.text : "‖"));
+    expect(texts()).toEqual(["Before", "‖", " later", " last"]);
+    expect(h.controller.durationMs).toBe(41_000);
+    h.speech.message([tok(" new")], 1_000);
+    await vi.advanceTimersByTimeAsync(RECORD_WRITE_INTERVAL_MS);
+    expect(h.journal.at(-1)).toMatchObject({ sessionId: "OLD", entries: [tok(" new")], durationMs: 42_000 });
+  });
+
   it("never recovers another account's session or upload: it is offered for discarding", async () => {
     const h = harness({ userId: "u2" });
     h.shell.file(SESSION_FILE).data.set("recordingState", record());
@@ -687,5 +755,5 @@ it("a stopped client promotes the tail on the screen", async () => {
   h.speech.message([tok("A"), tok(" b", false)], 100);
   h.speech.callbacks.onStateChange?.({ oldState: { status: SttClientState.Connected, lastError: null }, newState: { status: SttClientState.Canceled, lastError: null } });
   expect(h.controller.snapshot.nonFinalTokens).toEqual([]);
-  expect(h.controller.snapshot.finalTokens.map((t) => ("text" in t ? t.text : "‖"))).toEqual(["A", " b", " "]);
+  expect(h.controller.snapshot.finalTokens.toArray().map((t) => ("text" in t ? t.text : "‖"))).toEqual(["A", " b", " "]);
 });

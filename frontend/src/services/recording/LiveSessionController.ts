@@ -1,10 +1,11 @@
 // The recording-session engine of the main window: one live transcription or translation at a
 // time. The native side records the audio under a session id and pushes it as "stream_audio";
 // the speech client turns it into the live transcript; the session is mirrored in
-// "recording-session.json" so it survives a restart. A kept stop merges the recording and hands
-// it to the save road (./saveRoad, the durable steps from the merged file to the final
-// transcription); picked files take the same road (./pickedFile). Everything runs on the page's
-// event loop; the React provider only mirrors `snapshot`.
+// "recording-session.json" and its transcript in a journal beside it (./transcriptJournal), so it
+// survives a restart. A kept stop merges the recording and hands it to the save road
+// (./saveRoad, the durable steps from the merged file to the final transcription), run by the
+// window's upload desk (./uploadDesk), which also takes picked files and the uploads offered at
+// start. Everything runs on the page's event loop; the React provider only mirrors `snapshot`.
 import type { IpcCommandArgs } from "../../platform/ipc";
 import type { DesktopAppSettings } from "../settings/desktopAppSettings";
 import { mergeContexts, withDefaultContext } from "../settings/context";
@@ -12,17 +13,18 @@ import type { SttCallbacks, SttClientConfiguration } from "../stt/SttWebSocketSe
 import { SttClientState, type SttConfig, type SttContext, type TranslationConfig } from "../stt/types";
 import { AnalyticsEvent } from "../telemetry/analytics";
 import { countTokenChars, type ActivityRecord } from "../telemetry/userActive";
-import { ingestTokens, promoteNonFinalTokens, savedTokens, withPauseMarker, type LiveTranscript } from "./liveTokens";
+import { AppendList } from "../../utils/appendList";
+import { ingestTokens, promoteNonFinalTokens, savedTokens, withPauseMarker, type FinalTokens, type LiveTranscript } from "./liveTokens";
 import { recordingName } from "./names";
 import { Messages } from "./messages";
-import { uploadPickedFile } from "./pickedFile";
-import { roadFileExists, SaveRoad, type FoundRecord, type SaveOutcome } from "./saveRoad";
+import { SaveRoad, type FoundRecord } from "./saveRoad";
 import type { SessionFile } from "./sessionFile";
+import { TranscriptJournal } from "./transcriptJournal";
+import { UploadDesk } from "./uploadDesk";
 import {
   DEFAULT_TRANSLATION_CONFIG,
   pagePath,
   recordPath,
-  type LiveEntry,
   type LiveSessionRecord,
   type PendingUpload,
   type RecorderState,
@@ -33,7 +35,7 @@ import {
 } from "./types";
 
 export const RECONNECT_DELAY_MS = 2000;
-export const RECORD_WRITE_INTERVAL_MS = 500;
+export { RECORD_WRITE_INTERVAL_MS } from "./transcriptJournal";
 export const ACTIVITY_TICK_MS = 5000;
 export const LIVE_ACTIVATION_MS = 30_000;
 export const LIVE_REPORT_INTERVAL_MS = 300_000;
@@ -90,7 +92,7 @@ export interface ForeignLeftover {
 
 export interface RecordingSnapshot {
   recorderState: RecorderState;
-  finalTokens: LiveEntry[];
+  finalTokens: FinalTokens;
   nonFinalTokens: LiveTranscript["nonFinalTokens"];
   translationConfig: TranslationConfig;
   sessionContext: SttContext | null;
@@ -138,7 +140,7 @@ export class LiveSessionController {
   #deps: RecordingDeps;
   #snapshot: RecordingSnapshot = {
     recorderState: "stopped",
-    finalTokens: [],
+    finalTokens: AppendList.empty(),
     nonFinalTokens: [],
     translationConfig: DEFAULT_TRANSLATION_CONFIG,
     sessionContext: null,
@@ -170,12 +172,11 @@ export class LiveSessionController {
   #activityTimer: ReturnType<typeof setInterval> | null = null;
   #activationReported = false;
   #lastLiveReport = 0;
-  #lastRecordWrite = -Infinity;
   #wasOnline = true;
-  /** An earlier interrupted upload found beside a recovered session: offered once that session ends. */
-  #deferredUpload: PendingUpload | null = null;
   #recoveryStarted = false;
   readonly #road: SaveRoad;
+  readonly #journal: TranscriptJournal;
+  readonly #uploads: UploadDesk;
   /**
    * The native recording of the current session: "running" (started, maybe paused), "ended"
    * (merged: its file is "<sessionId>.wav"), "unknown" (a stop failed half-way) or "none".
@@ -183,14 +184,26 @@ export class LiveSessionController {
   #native: "running" | "ended" | "unknown" | "none" = "none";
   /** The save road of the current session while no record exists yet ("merging", "creating"). */
   #sessionRoad: PendingUpload | null = null;
-  /** The running upload's token: only its owner moves or clears the upload counters. */
-  #uploadOwner: object | null = null;
   /** The organization `selectedProjectId` was chosen in; a project of another one is not used. */
   #projectOrganization: string | null = null;
 
   constructor(deps: RecordingDeps) {
     this.#deps = deps;
     this.#road = new SaveRoad(deps as never);
+    this.#uploads = new UploadDesk({
+      deps,
+      road: this.#road,
+      snapshot: () => this.#snapshot,
+      set: (patch) => this.#set(patch),
+      identity: () => ({ userId: this.#userId, organizationId: this.#organizationId }),
+      adoptIdentity: (userId, organizationId) => {
+        this.#userId = userId;
+        this.#organizationId = organizationId;
+      },
+      speechConfig: (type, settings) => this.#speechConfig(type, settings, true),
+      clearJournal: () => this.#journal.clear(),
+    });
+    this.#journal = new TranscriptJournal(deps.invoke as never, { now: () => deps.now(), setTimeout: (run, ms) => setTimeout(run, ms), clearTimeout: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>) });
   }
 
   // ---- snapshot --------------------------------------------------------------------------
@@ -308,9 +321,9 @@ export class LiveSessionController {
       onStarted: () => console.log("[Recorder STT]: WebSocket started"),
       onMessage: (message) => {
         // Silence comes as messages without words: they count towards the duration all the same.
-        if (message.tokens?.length) this.#setTranscript(ingestTokens(this.#snapshot, message.tokens));
         const processed = this.#durationOffset + (message.total_audio_proc_ms ?? 0);
         if (processed > this.#duration) this.#duration = processed;
+        if (message.tokens?.length) this.#setTranscript(ingestTokens(this.#snapshot, message.tokens));
         this.#keepRecordCurrent();
       },
       onFinished: () => {
@@ -403,9 +416,12 @@ export class LiveSessionController {
     this.#userId = await this.#deps.userId().catch(() => null);
     const sessionId = this.#deps.randomId();
     this.#sessionId = sessionId;
-    this.#set({ finalTokens: [], nonFinalTokens: [], recorderState: "starting" });
+    this.#set({ finalTokens: AppendList.empty(), nonFinalTokens: [], recorderState: "starting" });
 
-    // The record exists before anything else writes to it, and names its session and account.
+    // The record exists before anything else writes to it, and names its session and account;
+    // the journal of an earlier session goes first.
+    await this.#journal.clear().catch(logFailure("[Recorder]: Failed to clear the transcript journal"));
+    this.#journal.begin(sessionId, 0, 0);
     await this.#deps.file
       .createRecord({
         sessionId,
@@ -438,6 +454,7 @@ export class LiveSessionController {
       this.#deps.speech.destroy();
       this.#sessionId = null;
       await this.#deps.file.removeRecord(sessionId).catch(logFailure("[Recorder]: Failed to clear the session record"));
+      await this.#endJournal();
       this.#set({ recorderState: "stopped", nonFinalTokens: [] });
       this.#deps.notifyError(Messages.startFailed);
       return;
@@ -460,6 +477,7 @@ export class LiveSessionController {
       await this.stop(false);
       return;
     }
+    await this.#journal.flush();
     await this.#deps.file.updateRecord(this.#sessionId, { isPaused: true, durationMs: this.#duration }).catch(logFailure("[Recorder]: Failed to store the pause"));
     this.#deps.track(AnalyticsEvent.PAUSE_RECORDING_SESSION);
   }
@@ -512,12 +530,16 @@ export class LiveSessionController {
 
   // ---- keeping the record current, live activity -------------------------------------------
 
+  /** The transcript and duration follow the session on disk, through the journal. */
   #keepRecordCurrent(): void {
     if (!this.#isLive() || this.#recovering || !this.#sessionId) return;
-    const now = this.#deps.now();
-    if (now - this.#lastRecordWrite < RECORD_WRITE_INTERVAL_MS) return;
-    this.#lastRecordWrite = now;
-    void this.#deps.file.updateRecord(this.#sessionId, { tokens: this.#snapshot.finalTokens, durationMs: this.#duration }).catch(logFailure("[Recorder]: Failed to store the transcript"));
+    this.#journal.note(this.#snapshot.finalTokens, this.#duration);
+  }
+
+  /** The session's record is gone: so goes its journal. */
+  async #endJournal(): Promise<void> {
+    this.#journal.end();
+    await this.#journal.clear().catch(logFailure("[Recorder]: Failed to clear the transcript journal"));
   }
 
   #stateChanged(previous: RecorderState): void {
@@ -594,6 +616,7 @@ export class LiveSessionController {
     this.#sessionId = null;
     this.#sessionRoad = null;
     this.#native = "none";
+    await this.#endJournal();
     this.#set({ recorderState: "stopped", isDiscarding: false });
     this.#deps.track(discard ? AnalyticsEvent.DELETE_RECORDING_SESSION : AnalyticsEvent.SAVE_RECORDING_SESSION, discard ? {} : { durationMs, type });
     const activationSource = type;
@@ -603,7 +626,7 @@ export class LiveSessionController {
       void this.#deps.reportUserActive({ activationSource, mode: "saved", saved: true, durationMs, sessionId: sessionId ?? undefined, ...counts });
     }
     this.#activationReported = false;
-    await this.#offerDeferredUpload();
+    await this.#uploads.offerDeferred();
   }
 
   /** Throws the session away: its segments, any file an earlier merge made, its record and road. */
@@ -670,7 +693,7 @@ export class LiveSessionController {
     sessionId: string | null;
     organizationId: string | null;
     projectId: string | null;
-    tokens: LiveEntry[];
+    tokens: FinalTokens;
     parameters?: SttConfig;
     startedAt: string;
     type: SessionType;
@@ -722,7 +745,7 @@ export class LiveSessionController {
       this.#sessionRoad = road;
     }
     const durationMs = road.durationMs ?? this.#duration;
-    const outcome = await this.#runRoad(road, "record");
+    const outcome = await this.#uploads.runRoad(road, "record");
     switch (outcome.kind) {
       case "notSaved":
         this.#sessionRoad = outcome.road;
@@ -742,157 +765,14 @@ export class LiveSessionController {
     return { durationMs };
   }
 
-  /** Runs a save road as the one upload of the window; never throws. */
-  async #runRoad(road: PendingUpload, source: UploadSource): Promise<SaveOutcome> {
-    const owner = {};
-    const mine = () => this.#uploadOwner === owner;
-    this.#uploadOwner = owner;
-    try {
-      return await this.#road.run(road, {
-        onUploading: () => mine() && this.#set({ isUploading: true, uploadSource: source, uploadProgress: 0, uploadTotal: 0 }),
-        onProgress: (sent, total) => mine() && this.#set({ uploadProgress: sent, uploadTotal: total }),
-      });
-    } finally {
-      // Only the upload that set the counters clears them.
-      if (mine()) {
-        this.#uploadOwner = null;
-        this.#set({ isUploading: false, uploadSource: null, uploadProgress: 0, uploadTotal: 0 });
-      }
-    }
-  }
+  // ---- uploads (./uploadDesk) ----------------------------------------------------------------
 
-  async #offerDeferredUpload(): Promise<void> {
-    const deferred = this.#deferredUpload;
-    if (!deferred) return;
-    this.#deferredUpload = null;
-    await this.#deps.file.restoreUpload(deferred).catch(() => false);
-    await this.#offerUpload(deferred, this.#userId);
-  }
-
-  /** Uploads a file of the recordings folder and starts its final transcription; never throws. */
-  async uploadFile(args: UploadFileArgs): Promise<void> {
-    const road: PendingUpload = {
-      step: "uploading",
-      transcriptionId: args.transcriptionId,
-      filePath: args.filePath,
-      source: args.source,
-      transcriptionType: args.transcriptionType,
-      durationMs: args.durationMs,
-      parameters: args.parameters,
-      sessionId: args.sessionId,
-      userId: this.#userId ?? (await this.#deps.userId().catch(() => null)),
-      organizationId: this.#organizationId ?? this.#deps.selectedOrganizationId(),
-    };
-    await this.#deps.file.writeUpload(road).catch(logFailure("[Recorder]: Failed to store the pending upload"));
-    const outcome = await this.#runRoad(road, args.source);
-    if (outcome.kind === "done") void args.onComplete?.();
-    else if (outcome.kind === "uploadFailed") void args.onError?.(errorMessage(outcome.error) || "Upload failed");
-    else void args.onError?.(outcome.kind === "fileMissing" ? Messages.fileMissing : "Upload failed");
-  }
-
-  // ---- a picked audio file -----------------------------------------------------------------
-
-  /** Opens the file dialog and uploads the picked audio file as a new record (./pickedFile). */
-  uploadPickedFile(type: SessionType, projectId?: string | null): Promise<void> {
-    return uploadPickedFile(
-      {
-        deps: this.#deps,
-        busy: () => this.#snapshot.recorderState !== "stopped" || this.#snapshot.isUploading,
-        setPreparing: (on) => {
-          // The upload itself owns the counters once it runs; preparation only marks the button busy.
-          if (on) this.#set({ isUploading: true, uploadSource: "upload-button", uploadProgress: 0, uploadTotal: 0 });
-          else if (!this.#uploadOwner) this.#set({ isUploading: false, uploadSource: null, uploadProgress: 0, uploadTotal: 0 });
-        },
-        speechConfig: (settings) => this.#speechConfig(type, settings, true),
-        uploadFile: (args) => this.uploadFile(args),
-      },
-      type,
-      projectId,
-    );
-  }
-
-  // ---- the pending-upload dialog ------------------------------------------------------------
-
-  async resumePendingUpload(): Promise<void> {
-    const pending = this.#snapshot.pendingUpload;
-    if (!pending || this.#snapshot.pendingUploadMissing) return;
-    if (this.#snapshot.recorderState !== "stopped" || this.#snapshot.isUploading) return;
-    this.#set({ pendingUpload: null });
-    const type = pending.transcriptionType;
-    this.#deps.navigate(pagePath(type), { replace: true });
-    this.#userId = pending.userId ?? this.#userId;
-    this.#organizationId = pending.organizationId ?? this.#organizationId;
-    const outcome = await this.#runRoad(pending, pending.source);
-    switch (outcome.kind) {
-      case "done":
-        this.#deps.navigate(recordPath(type, outcome.id), { replace: true });
-        return;
-      case "notSaved":
-        // The road stays stored at "creating": offered again at the next start.
-        console.error("[Recorder]: Upload recovery failed:", errorMessage(outcome.error));
-        this.#deps.notifyError(outcome.timedOut ? Messages.saveTimedOut : Messages.saveFailed);
-        return;
-      case "uploadFailed":
-        console.error("[Recorder]: Upload recovery failed:", errorMessage(outcome.error));
-        this.#deps.notifyError(outcome.timedOut ? Messages.uploadTimedOut : Messages.uploadRecordingFailed);
-        return;
-      case "fileMissing":
-        console.error("[Recorder]: Upload recovery failed:", "the recording is gone");
-        this.#deps.notifyError(Messages.fileMissing);
-        return;
-    }
-  }
-
-  async discardPendingUpload(): Promise<void> {
-    const pending = this.#snapshot.pendingUpload;
-    if (!pending) return;
-    await this.#deps.file.removeUpload(pending.transcriptionId ?? null);
-    if (pending.transcriptionId) {
-      await this.#deps.deleteTranscription(pending.transcriptionId).catch((error) => console.error("[Recorder]: Failed to delete the transcription:", error));
-      await this.#deps.invoke("delete_recording", { id: pending.transcriptionId }).catch(() => undefined);
-    }
-    if (pending.sessionId) await this.#deps.invoke("delete_recording", { id: pending.sessionId }).catch(() => undefined);
-    this.#set({ pendingUpload: null, pendingUploadMissing: false });
-  }
-
-  /** Removes a session or upload another account left behind, with its local audio. */
-  async discardForeignLeftover(): Promise<void> {
-    const leftover = this.#snapshot.foreignLeftover;
-    if (!leftover) return;
-    if (leftover.kind === "session" && leftover.record) {
-      // The native side deletes a session's segment files when it discards that session.
-      try {
-        await this.#deps.invoke("start_recording", { sessionId: leftover.record.sessionId, recordSystemAudio: false, disableMicInput: false });
-        await this.#deps.invoke("stop_recording", { discard: true });
-      } catch (error) {
-        console.error("[Recorder]: Failed to delete the other account's recording:", error);
-      }
-      await this.#deps.file.removeRecord(leftover.record.sessionId);
-    } else if (leftover.upload) {
-      await this.#deps.file.removeUpload(leftover.upload.transcriptionId ?? null);
-      const localId = leftover.upload.transcriptionId ?? leftover.upload.sessionId;
-      if (localId) await this.#deps.invoke("delete_recording", { id: localId }).catch(() => undefined);
-    }
-    this.#set({ foreignLeftover: null });
-    // A leftover session may have hidden this account's own pending upload.
-    const { upload } = await this.#deps.file.read().catch(() => ({ upload: null }));
-    if (upload && !this.#snapshot.pendingUpload) await this.#offerUpload(upload, await this.#deps.userId().catch(() => null));
-  }
-
-  /** Leaves the other account's leftover in place for now (it is offered again at the next start). */
-  postponeForeignLeftover(): void {
-    this.#set({ foreignLeftover: null });
-  }
-
-  async #offerUpload(upload: PendingUpload, userId: string | null): Promise<void> {
-    if (upload.userId && userId && upload.userId !== userId) {
-      this.#set({ foreignLeftover: { kind: "upload", upload } });
-      return;
-    }
-    // An upload whose file is gone can only be discarded; resuming it would fail at every start.
-    const missing = !(await roadFileExists(this.#deps as never, upload));
-    this.#set({ pendingUpload: upload, pendingUploadMissing: missing });
-  }
+  uploadFile = (args: UploadFileArgs): Promise<void> => this.#uploads.uploadFile(args);
+  uploadPickedFile = (type: SessionType, projectId?: string | null): Promise<void> => this.#uploads.uploadPickedFile(type, projectId);
+  resumePendingUpload = (): Promise<void> => this.#uploads.resumePendingUpload();
+  discardPendingUpload = (): Promise<void> => this.#uploads.discardPendingUpload();
+  discardForeignLeftover = (): Promise<void> => this.#uploads.discardForeignLeftover();
+  postponeForeignLeftover = (): void => this.#uploads.postponeForeignLeftover();
 
   // ---- recovery at start, teardown ----------------------------------------------------------
 
@@ -917,11 +797,11 @@ export class LiveSessionController {
       // The session's own save, cut short before its record existed, goes on with the session;
       // any other upload is an earlier one, offered once this session ends.
       const ownRoad = upload && upload.sessionId === record.sessionId && !upload.transcriptionId ? upload : null;
-      if (upload && !ownRoad) this.#deferredUpload = upload;
+      if (upload && !ownRoad) this.#uploads.defer(upload);
       await this.#recoverSession(record, userId, ownRoad);
       return;
     }
-    if (upload) await this.#offerUpload(upload, userId);
+    if (upload) await this.#uploads.offer(upload, userId);
   }
 
   async #recoverSession(record: LiveSessionRecord, userId: string | null, road: PendingUpload | null): Promise<void> {
@@ -936,14 +816,18 @@ export class LiveSessionController {
     this.#sessionId = record.sessionId;
     this.#userId = record.userId ?? userId;
     this.#organizationId = record.organizationId ?? this.#deps.selectedOrganizationId();
-    this.#duration = record.durationMs ?? 0;
+    // The record's own tokens (all of them in a record of an earlier version), then the journal's.
+    const journal = record.sessionId ? await this.#journal.read(record.sessionId).catch(logFailure("[Recorder]: Failed to read the transcript journal")) : null;
+    const tokens = [...(record.tokens ?? []), ...(journal ? journal.entries : [])];
+    this.#duration = Math.max(record.durationMs ?? 0, journal ? journal.durationMs : 0);
+    if (record.sessionId) this.#journal.begin(record.sessionId, tokens.length, this.#duration);
     this.#durationOffset = this.#duration;
     this.#activationReported = this.#duration >= LIVE_ACTIVATION_MS;
     this.setSessionContext(record.sessionContext ?? null);
     this.setSelectedProjectId(record.projectId ?? null);
     // The language pair lives in memory only: take it back from the session's own parameters.
     if (record.parameters?.translation) this.setTranslationConfig(record.parameters.translation);
-    this.#set({ finalTokens: record.tokens?.length ? record.tokens : [], nonFinalTokens: [], recorderState: paused ? "paused" : "recording" });
+    this.#set({ finalTokens: AppendList.from(tokens), nonFinalTokens: [], recorderState: paused ? "paused" : "recording" });
     if (this.#deps.currentPath() !== pagePath(type)) this.#deps.navigate(pagePath(type), { replace: true });
 
     if (!paused) {

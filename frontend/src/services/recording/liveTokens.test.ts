@@ -1,16 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { SttToken } from "../stt/types";
+import { AppendList } from "../../utils/appendList";
 import { ingestTokens, promoteNonFinalTokens, savedTokens, withPauseMarker } from "./liveTokens";
 import { recordingName, uploadName } from "./names";
 import type { LiveEntry } from "./types";
 import { ringDashArray, uploadPercent, uploadingTooltip } from "./uploadDisplay";
 
 const tok = (text: string, is_final = true, extra: Partial<SttToken> = {}): SttToken => ({ text, is_final, speaker: "1", language: "en", start_ms: 0, end_ms: 10, ...extra });
-const texts = (entries: LiveEntry[]) => entries.map((e) => ("pause" in e ? "‖" : e.text));
+const texts = (entries: Iterable<LiveEntry>) => [...entries].map((e) => ("pause" in e ? "‖" : e.text));
 
 describe("live transcript rules", () => {
   it("keeps finals in order and replaces the non-final tail with each message", () => {
-    let t = ingestTokens({ finalTokens: [], nonFinalTokens: [] }, [tok("Hel"), tok("lo", false)]);
+    let t = ingestTokens({ finalTokens: AppendList.empty(), nonFinalTokens: [] }, [tok("Hel"), tok("lo", false)]);
     t = ingestTokens(t, [tok("lo"), tok(" wor", false), tok("ld", false)]);
     expect(texts(t.finalTokens)).toEqual(["Hel", "lo"]);
     expect(texts(t.nonFinalTokens)).toEqual([" wor", "ld"]);
@@ -23,17 +24,17 @@ describe("live transcript rules", () => {
     { name: "nothing on an empty transcript", finals: [], tail: [], spacer: true, expected: [] },
     { name: "offline: promoted without a spacer", finals: ["A"], tail: [" b"], spacer: false, expected: ["A", " b"] },
   ])("promotion: $name", ({ finals, tail, spacer, expected }) => {
-    const finalTokens: LiveEntry[] = finals.map((f) => (f === "‖" ? { pause: true } : tok(f)));
+    const finalTokens = AppendList.from<LiveEntry>(finals.map((f) => (f === "‖" ? { pause: true } : tok(f))));
     const result = promoteNonFinalTokens({ finalTokens, nonFinalTokens: tail.map((x) => tok(x, false)) }, { spacer });
     expect(texts(result.finalTokens)).toEqual(expected);
     expect(result.nonFinalTokens).toEqual([]);
-    expect(result.finalTokens.every((e) => "pause" in e || e.is_final)).toBe(true);
+    expect([...result.finalTokens].every((e) => "pause" in e || e.is_final)).toBe(true);
     const last = result.finalTokens.at(-1);
     if (spacer && last && !("pause" in last) && last.text === " " && tail.length) expect(last).toMatchObject({ speaker: "1", language: "en", start_ms: 0, end_ms: 10 });
   });
 
   it("pausing twice leaves one marker, and saving drops markers", () => {
-    const once = withPauseMarker(promoteNonFinalTokens({ finalTokens: [tok("A")], nonFinalTokens: [] }).finalTokens);
+    const once = withPauseMarker(promoteNonFinalTokens({ finalTokens: AppendList.from<LiveEntry>([tok("A")]), nonFinalTokens: [] }).finalTokens);
     const twice = withPauseMarker(promoteNonFinalTokens({ finalTokens: once, nonFinalTokens: [] }).finalTokens);
     expect(texts(twice)).toEqual(["A", " ", "‖"]);
     expect(texts(savedTokens(twice))).toEqual(["A", " "]);
