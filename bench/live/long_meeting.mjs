@@ -44,7 +44,7 @@ import { startGroup, stopGroup } from "../../tests/e2e/lib/processes.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { buttonState, clickLabel, clickLink, liveText, pathname } from "../../tests/e2e/lib/ui.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { PageInspector, cpuProfile, formatCollections, formatHeap, formatProfile, garbageCollections, heapSnapshotSummary } from "../lib/inspector.mjs";
+import { PageInspector, cpuProfile, formatCollections, formatHeap, formatMainThread, formatProfile, garbageCollections, heapSnapshotSummary, mainThreadTime } from "../lib/inspector.mjs";
 import { loadAverage, soundServer } from "../lib/proc.mjs";
 import { AFTER_RESTART, meetingScript } from "./meeting_script.mjs";
 import { MeetingSampler } from "./meeting_sampler.mjs";
@@ -53,6 +53,7 @@ const ROOT = resolve(fileURLToPath(import.meta.url), "../../..");
 const STEP_MS = 5000;
 const MINUTE_MS = 60_000;
 const PROFILE_MS = 20_000;
+const TIMELINE_MS = 10_000;
 const SAVE_PATH = "/api/v1/transcriptions/";
 // Words already said stop coming only when the meeting has stopped: fail loudly then.
 const SILENCE_LIMIT_MS = 90_000;
@@ -232,14 +233,17 @@ async function inspect(minute) {
   try {
     page = await openPage();
     const [profile, gc] = await Promise.all([cpuProfile(page, PROFILE_MS), garbageCollections(page, PROFILE_MS)]);
+    const timeline = await mainThreadTime(page, TIMELINE_MS);
     const heap = await heapSnapshotSummary(page);
     log(`[${stamp()}] inspection after minute ${minute}: the page's scripts over ${PROFILE_MS / 1000} s (sampling profiler)`);
     log(formatProfile(profile, { source: sourceExcerpt }));
     log(`[${stamp()}] garbage collections over the same ${PROFILE_MS / 1000} s`);
     log(formatCollections(gc));
+    log(`[${stamp()}] the page's thread over the next ${TIMELINE_MS / 1000} s (timeline records)`);
+    log(formatMainThread(timeline));
     log(`[${stamp()}] heap snapshot after minute ${minute}`);
     log(formatHeap(heap));
-    record({ inspection: minute, profile, gc, heap: { objects: heap.objects, bytes: heap.bytes, top: heap.top, ms: heap.ms } });
+    record({ inspection: minute, profile, gc, timeline, heap: { objects: heap.objects, bytes: heap.bytes, top: heap.top, ms: heap.ms } });
   } catch (error) {
     // An inspection that fails says why, and the meeting's figures go on.
     log(`[${stamp()}] inspection after minute ${minute} FAILED: ${error.message}`);
@@ -352,7 +356,7 @@ function summary(minutes) {
   log(`    whole tree ${first.cpu.tree.toFixed(1)} → ${last.cpu.tree.toFixed(1)} s (${pct(last.cpu.tree, first.cpu.tree)}); web process ${pct(last.cpu.web, first.cpu.web)}; program ${pct(last.cpu.program, first.cpu.program)}${opts.floor ? `; floor ${first.cpu.floor.toFixed(1)} → ${last.cpu.floor.toFixed(1)} s (${pct(last.cpu.floor, first.cpu.floor)})` : ""}`);
   const grew = (last.webPeak - first.webPeak) / 1024 / 1024;
   log(`  web process peak PSS, minute ${last.minute} minus minute ${first.minute} (target: under 150 MB): ${grew >= 0 ? "+" : ""}${grew.toFixed(0)} MB (${mb(first.webPeak)} → ${mb(last.webPeak)} MB)${opts.floor ? `; floor ${((last.floorWebPeak - first.floorWebPeak) / 1024 / 1024).toFixed(0)} MB (${mb(first.floorWebPeak)} → ${mb(last.floorWebPeak)} MB)` : ""}`);
-  for (const r of [first, last]) log(`  busiest threads of the program's tree in minute ${r.minute}: ${r.threads.map((t) => `${t.name} ${t.cpu.toFixed(1)} s`).join(", ")}`);
+  for (const r of new Set([first, last])) log(`  busiest threads of the program's tree in minute ${r.minute}: ${r.threads.map((t) => `${t.name} ${t.cpu.toFixed(1)} s`).join(", ")}`);
 }
 
 // ---- the run ----------------------------------------------------------------------------------
@@ -372,7 +376,7 @@ try {
   startProgram();
   page = await openPage();
   await waitFor("the Talvera link", () => clickLink(page, "Talvera"), { timeoutMs: 120_000, intervalMs: 250 });
-  await waitFor("the Transcribe page", async () => (await pathname(page)) === "/transcribe" && (await buttonState(page)) === "idle", { timeoutMs: 120_000, intervalMs: 250 });
+  await waitFor("the Transcribe page", async () => (await pathname(page)) === "/transcribe" && (await buttonState(page)) === "stopped", { timeoutMs: 120_000, intervalMs: 250 });
   state.feed = startFeed();
   await clickLabel(page, "Start recording");
   await waitFor("the recording state", async () => (await buttonState(page)) === "recording", { timeoutMs: 60_000, intervalMs: 250 });
