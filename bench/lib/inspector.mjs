@@ -127,6 +127,29 @@ export function summarizeSnapshot(buf) {
   return { objects, bytes, classes };
 }
 
+/**
+ * One message of a page's socket: {outer, inner}, inner being the page's own message when the
+ * outer one carries it (Target.dispatchMessageFromTarget). A message of `big` bytes or more is read
+ * as bytes: the page's message is taken out of its envelope unescaped, and a heap snapshot in it
+ * is summarized where it lies (the answer then holds `snapshotSummary` instead of the snapshot).
+ */
+export function readMessage(buf, big = BIG_MESSAGE_BYTES) {
+  if (buf.length < big) {
+    const outer = JSON.parse(buf.toString("utf8"));
+    return { outer, inner: outer.method === "Target.dispatchMessageFromTarget" ? JSON.parse(outer.params.message) : null };
+  }
+  // Only a page's answers get this big.
+  const message = stringField(buf, "message");
+  if (!message) throw new Error(`a message of ${buf.length} bytes that carries no page message`);
+  const snapshot = stringField(message, "snapshotData");
+  let inner;
+  if (snapshot) {
+    const id = /"id":(\d+)/.exec(message.toString("latin1", 0, 200))?.[1] ?? /"id":(\d+)/.exec(message.toString("latin1", Math.max(0, message.length - 200)))?.[1];
+    inner = { id: Number(id), result: { snapshotSummary: summarizeSnapshot(snapshot) } };
+  } else inner = JSON.parse(message.toString("utf8"));
+  return { outer: { method: "Target.dispatchMessageFromTarget" }, inner };
+}
+
 /** One inspector connection to one page of the program. */
 export class PageInspector {
   #socket;
@@ -195,21 +218,7 @@ export class PageInspector {
   }
 
   #receive(buf, ready) {
-    let outer;
-    let inner;
-    if (buf.length < BIG_MESSAGE_BYTES) {
-      outer = JSON.parse(buf.toString("utf8"));
-      if (outer.method === "Target.dispatchMessageFromTarget") inner = JSON.parse(outer.params.message);
-    } else {
-      // Only a page's answers get this big: take the page's message out of its envelope as bytes.
-      const message = stringField(buf, "message");
-      const snapshot = stringField(message, "snapshotData");
-      if (snapshot) {
-        const id = Number(/"id":(\d+)/.exec(message.toString("latin1", 0, 200))?.[1] ?? /"id":(\d+)/.exec(message.toString("latin1", message.length - 200))?.[1]);
-        inner = { id, result: { snapshotSummary: summarizeSnapshot(snapshot) } };
-      } else inner = JSON.parse(message.toString("utf8"));
-      outer = { method: "Target.dispatchMessageFromTarget" };
-    }
+    const { outer, inner } = readMessage(buf);
     if (outer.method === "Target.targetCreated") {
       const info = outer.params.targetInfo;
       if (info.type === "page" && !info.isProvisional && !this.#targetId) {
