@@ -36,7 +36,7 @@
 import { spawn } from "node:child_process";
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { APP_ID } from "../../tests/e2e/lib/program.mjs";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
@@ -133,18 +133,22 @@ function dataFiles(folder) {
 }
 
 // A few characters of the front end's bundle at a profile's url:line:column, to put a name on
-// minified functions (the program serves the files built into frontend/dist).
+// minified functions (the program embeds the files its build wrote beside it: BUILD/frontend-dist).
 const bundles = new Map();
+const BUNDLE_DIRS = [resolve(dirname(binary), "../frontend-dist"), join(ROOT, "frontend/dist")];
 function sourceExcerpt(url, line, column) {
   let path;
   try {
-    path = join(ROOT, "frontend/dist", new URL(url).pathname);
+    const { pathname } = new URL(url);
+    path = BUNDLE_DIRS.map((dir) => join(dir, pathname)).find((p) => existsSync(p)) ?? null;
   } catch {
     return null;
   }
+  if (!path) return null;
   if (!bundles.has(path)) bundles.set(path, existsSync(path) ? readFileSync(path, "utf8").split("\n") : null);
   const text = bundles.get(path)?.[line - 1];
-  return text ? text.slice(Math.max(0, column - 1), column + 59).replace(/\s+/g, " ") : null;
+  // From a little before the column (where the function's name and keyword stand) on.
+  return text ? text.slice(Math.max(0, column - 21), column + 49).replace(/\s+/g, " ") : null;
 }
 
 // ---- the pieces of the run ------------------------------------------------------------------
@@ -332,13 +336,15 @@ const HEADER = [
 ].join("\n");
 
 function summary(minutes) {
-  const last = minutes.at(-1);
-  const wanted = [...new Set([5, 30, 60, ...opts.inspectAt.filter((m) => [5, 30, 60].includes(m)), last.minute])].filter((n) => n <= last.minute).sort((a, b) => a - b);
+  // The comparisons take the last minute no inspection ran in (an inspection after the final
+  // minute runs after its figures).
+  const last = minutes.findLast((m) => !m.inspected) ?? minutes.at(-1);
+  const wanted = [...new Set([5, 30, 60, last.minute])].filter((n) => n <= minutes.length).sort((a, b) => a - b);
   const rows = wanted.map((n) => minutes.find((m) => m.minute === n)).filter(Boolean);
   const first = minutes.find((m) => m.minute === 5) ?? minutes[0];
   log("");
-  log(`summary (minutes ${rows.map((r) => r.minute).join(", ")}; CPU in seconds used in the minute, PSS in MB)`);
-  log(`  minute              ${rows.map((r) => String(r.minute).padStart(8)).join("")}`);
+  log(`summary (minutes ${rows.map((r) => `${r.minute}${r.inspected ? "*" : ""}`).join(", ")}; CPU in seconds used in the minute, PSS in MB${rows.some((r) => r.inspected) ? "; * an inspection ran in that minute" : ""})`);
+  log(`  minute              ${rows.map((r) => `${r.minute}${r.inspected ? "*" : ""}`.padStart(8)).join("")}`);
   const line = (label, f) => log(`  ${label.padEnd(20)}${rows.map((r) => f(r).padStart(8)).join("")}`);
   line("web process CPU", (r) => r.cpu.web.toFixed(1));
   line("program CPU", (r) => r.cpu.program.toFixed(1));
