@@ -231,12 +231,27 @@ async function openPage() {
   return PageInspector.open({ port: inspectorPort, label: "settings", timeoutMs: 120_000 });
 }
 
-async function inspect(minute) {
+const tasks = (pid) => {
+  try {
+    return pid ? readdirSync(`/proc/${pid}/task`) : [];
+  } catch {
+    return [];
+  }
+};
+
+async function inspect(minute, sampler) {
   state.inspecting = true;
   let page;
   try {
     page = await openPage();
+    const web = sampler.webPid;
+    const before = new Set(tasks(web));
     const [profile, gc] = await Promise.all([cpuProfile(page, PROFILE_MS), garbageCollections(page, PROFILE_MS)]);
+    const added = tasks(web).filter((tid) => !before.has(tid));
+    if (added.length) {
+      sampler.exclude(added);
+      log(`[${stamp()}] threads the profile started in the web process, left out of its figures from now on: ${sampler.excluded.join(", ")}`);
+    }
     const timeline = await mainThreadTime(page, TIMELINE_MS);
     const heap = await heapSnapshotSummary(page);
     log(`[${stamp()}] inspection after minute ${minute}: the page's scripts over ${PROFILE_MS / 1000} s (sampling profiler)`);
@@ -287,9 +302,11 @@ async function killCheck(minute) {
       { timeoutMs: 180_000, intervalMs: 500 },
     );
     log(`[${stamp()}] recovered: the session is back on the Transcribe page, ${await buttonState(page)}`);
-    if ((await buttonState(page)) === "recording") await clickLabel(page, "Pause recording");
+    // Each control is pressed once it is there (a busy page may show it a little later).
+    const press = (label) => waitFor(`the control "${label}"`, () => clickLabel(page, label).then(() => true), { timeoutMs: 60_000, intervalMs: 250 });
+    if ((await buttonState(page)) === "recording") await press("Pause recording");
     await waitFor("the paused state", async () => (await buttonState(page)) === "paused", { timeoutMs: 60_000 });
-    await clickLabel(page, "Save recording");
+    await press("Save recording");
     const save = await waitFor(
       "the save request at the back end",
       () => backend.requests.slice(requestsBefore).find((r) => r.method === "POST" && r.path === SAVE_PATH && Array.isArray(r.body?.tokens)),
@@ -326,7 +343,8 @@ function minuteLine(m) {
   return (
     `${String(m.minute).padStart(3)}  ${c.web.toFixed(1).padStart(6)} ${c.program.toFixed(1).padStart(6)} ${c.sound.toFixed(1).padStart(6)} ${c.tree.toFixed(1).padStart(6)} ${floor}   ` +
     `${mb(m.webPss).padStart(5)} ${mb(m.webPeak).padStart(5)} ${mb(m.programPss).padStart(5)} ${floorPss}  ${m.load.toFixed(1).padStart(5)}  ` +
-    `${session === undefined ? "—" : size(session)}  ${other ? `${other[0]} ${size(other[1])}` : "—"}${m.inspected ? "  (inspected)" : ""}${m.webChanged ? "  (web process replaced)" : ""}${m.readings < 10 ? `  (${m.readings} readings)` : ""}`
+    `${session === undefined ? "—" : size(session)}  ${other ? `${other[0]} ${size(other[1])}` : "—"}${m.inspected ? "  (inspected)" : ""}${m.excluded > 0.05 ? `  (profiler thread left out: ${m.excluded.toFixed(1)} s)` : ""}` +
+    `${m.webChanged ? "  (web process replaced)" : ""}${m.readings < 10 ? `  (${m.readings} readings)` : ""}`
   );
 }
 
@@ -415,7 +433,7 @@ try {
     minutes.push(m);
     log(minuteLine(m));
     record({ ...m, at: new Date().toISOString() });
-    if (opts.inspectAt.includes(minute)) inspections = inspections.then(() => inspect(minute));
+    if (opts.inspectAt.includes(minute)) inspections = inspections.then(() => inspect(minute, sampler));
   }
   if (opts.killAt) {
     await inspections;
