@@ -45,7 +45,7 @@ import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, 
 import { buttonState, clickLabel, clickLink, liveText, pathname } from "../../tests/e2e/lib/ui.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
 import { PageInspector, cpuProfile, formatCollections, formatHeap, formatMainThread, formatProfile, garbageCollections, heapSnapshotSummary, mainThreadTime } from "../lib/inspector.mjs";
-import { loadAverage, soundServer } from "../lib/proc.mjs";
+import { loadAverage, read, soundServer } from "../lib/proc.mjs";
 import { AFTER_RESTART, meetingScript } from "./meeting_script.mjs";
 import { MeetingSampler } from "./meeting_sampler.mjs";
 
@@ -247,7 +247,10 @@ async function inspect(minute, sampler) {
     const web = sampler.webPid;
     const before = new Set(tasks(web));
     const [profile, gc] = await Promise.all([cpuProfile(page, PROFILE_MS), garbageCollections(page, PROFILE_MS)]);
-    const added = tasks(web).filter((tid) => !before.has(tid));
+    // JavaScriptCore's sampling profiler thread ("jsc.sampling-profiler.thread", which Linux shows
+    // by its last part); the collector's and the memory tracker's threads started meanwhile are
+    // the page's own work and stay in.
+    const added = tasks(web).filter((tid) => !before.has(tid) && read(`/proc/${web}/task/${tid}/comm`).trim() === "thread");
     if (added.length) {
       sampler.exclude(added);
       log(`[${stamp()}] threads the profile started in the web process, left out of its figures from now on: ${sampler.excluded.join(", ")}`);
