@@ -127,6 +127,29 @@ export function summarizeSnapshot(buf) {
   return { objects, bytes, classes };
 }
 
+/**
+ * One message of a page's socket: {outer, inner}, inner being the page's own message when the
+ * outer one carries it (Target.dispatchMessageFromTarget). A message of `big` bytes or more is read
+ * as bytes: the page's message is taken out of its envelope unescaped, and a heap snapshot in it
+ * is summarized where it lies (the answer then holds `snapshotSummary` instead of the snapshot).
+ */
+export function readMessage(buf, big = BIG_MESSAGE_BYTES) {
+  if (buf.length < big) {
+    const outer = JSON.parse(buf.toString("utf8"));
+    return { outer, inner: outer.method === "Target.dispatchMessageFromTarget" ? JSON.parse(outer.params.message) : null };
+  }
+  // Only a page's answers get this big.
+  const message = stringField(buf, "message");
+  if (!message) throw new Error(`a message of ${buf.length} bytes that carries no page message`);
+  const snapshot = stringField(message, "snapshotData");
+  let inner;
+  if (snapshot) {
+    const id = /"id":(\d+)/.exec(message.toString("latin1", 0, 200))?.[1] ?? /"id":(\d+)/.exec(message.toString("latin1", Math.max(0, message.length - 200)))?.[1];
+    inner = { id: Number(id), result: { snapshotSummary: summarizeSnapshot(snapshot) } };
+  } else inner = JSON.parse(message.toString("utf8"));
+  return { outer: { method: "Target.dispatchMessageFromTarget" }, inner };
+}
+
 /** One inspector connection to one page of the program. */
 export class PageInspector {
   #socket;
@@ -166,7 +189,12 @@ export class PageInspector {
         for (const page of pages) {
           const inspector = await PageInspector.connect(port, page);
           const found = await inspector.evaluate("window.__QUOREL__ ? window.__QUOREL__.label : null").catch(() => null);
-          if (found === label) return inspector;
+          if (found === label) {
+            // The page's inspector clock (the times of timeline records and collections) runs
+            // once the Page domain is on; without it every time reads 0.
+            await inspector.send("Page.enable");
+            return inspector;
+          }
           last = `pages seen: ${pages.map((p) => p.url).join(", ")}`;
           inspector.close();
         }
@@ -190,21 +218,7 @@ export class PageInspector {
   }
 
   #receive(buf, ready) {
-    let outer;
-    let inner;
-    if (buf.length < BIG_MESSAGE_BYTES) {
-      outer = JSON.parse(buf.toString("utf8"));
-      if (outer.method === "Target.dispatchMessageFromTarget") inner = JSON.parse(outer.params.message);
-    } else {
-      // Only a page's answers get this big: take the page's message out of its envelope as bytes.
-      const message = stringField(buf, "message");
-      const snapshot = stringField(message, "snapshotData");
-      if (snapshot) {
-        const id = Number(/"id":(\d+)/.exec(message.toString("latin1", 0, 200))?.[1] ?? /"id":(\d+)/.exec(message.toString("latin1", message.length - 200))?.[1]);
-        inner = { id, result: { snapshotSummary: summarizeSnapshot(snapshot) } };
-      } else inner = JSON.parse(message.toString("utf8"));
-      outer = { method: "Target.dispatchMessageFromTarget" };
-    }
+    const { outer, inner } = readMessage(buf);
     if (outer.method === "Target.targetCreated") {
       const info = outer.params.targetInfo;
       if (info.type === "page" && !info.isProvisional && !this.#targetId) {
@@ -381,8 +395,44 @@ export async function garbageCollections(page, ms) {
     count: collections.length,
     kinds,
     gcMs,
+    collections,
     heap: heap.length > 1 ? { first: heap[0].size, last: heap.at(-1).size, min: Math.min(...heap.map((h) => h.size)), max: Math.max(...heap.map((h) => h.size)), collected, allocated, samples: heap.length } : null,
   };
+}
+
+/**
+ * Where the page's thread spent `ms` by kind of work, from the timeline's records (Layout,
+ * Paint, RecalculateStyles, EventDispatch, TimerFire, FunctionCall, RenderingFrame, …): each
+ * record's own time, its children's taken out. Its instrumentation costs the page too: take it
+ * apart from the profile.
+ */
+export async function mainThreadTime(page, ms) {
+  const kinds = new Map();
+  let records = 0;
+  const span = (r) => (typeof r.startTime === "number" && typeof r.endTime === "number" ? (r.endTime - r.startTime) * 1000 : 0);
+  const visit = (record) => {
+    records++;
+    let own = span(record);
+    for (const child of record.children ?? []) {
+      own -= span(child);
+      visit(child);
+    }
+    const row = kinds.get(record.type) ?? { type: record.type, ms: 0, count: 0 };
+    row.ms += Math.max(0, own);
+    row.count++;
+    kinds.set(record.type, row);
+  };
+  const off = page.on("Timeline.eventRecorded", ({ record }) => visit(record));
+  await page.send("Timeline.enable");
+  await page.send("Timeline.start", { maxCallStackDepth: 0 });
+  await sleep(ms);
+  await page.send("Timeline.stop").catch(() => {});
+  await page.send("Timeline.disable").catch(() => {});
+  // Records of the last moments arrive just after the stop.
+  await sleep(500);
+  off();
+  const rows = [...kinds.values()].sort((a, b) => b.ms - a.ms);
+  return { ms, records, kinds: rows, totalMs: rows.reduce((sum, r) => sum + r.ms, 0) };
 }
 
 // ---- printing -------------------------------------------------------------------------------
@@ -398,9 +448,10 @@ export function formatHeap(summary) {
 /** `source(url, line, column)` may answer a short excerpt of the code there (minified bundles). */
 export function formatProfile(profile, { source } = {}) {
   const js = Object.entries(profile.scriptMs)
+    .filter(([, v]) => v > 0)
     .map(([k, v]) => `${k} ${Math.round(v)} ms`)
     .join(", ");
-  const lines = [`  ${profile.samples} samples (${profile.withFrames} in scripts) over ${(profile.ms / 1000).toFixed(0)} s; scripts ran: ${js}`, "    self  total  function  where"];
+  const lines = [`  ${profile.samples} samples (${profile.withFrames} in scripts) over ${(profile.ms / 1000).toFixed(0)} s${js ? `; scripts ran: ${js}` : ""}`, "    self  total  function  where"];
   const row = (f) => {
     const where = f.url ? `${f.url.replace(/^.*\//, "")}:${f.line}:${f.column}` : "(native)";
     const excerpt = source && f.url ? source(f.url, f.line, f.column) : null;
@@ -425,4 +476,9 @@ export function formatCollections(gc) {
     );
   else lines.push("  (the page's memory tracking is not available: no bytes collected)");
   return lines.join("\n");
+}
+
+export function formatMainThread(timeline) {
+  const rows = timeline.kinds.filter((k) => k.ms >= 1).map((k) => `${k.type} ${Math.round(k.ms)} ms (${k.count})`);
+  return `  ${Math.round(timeline.totalMs)} ms recorded on the page's thread in ${(timeline.ms / 1000).toFixed(0)} s (${timeline.records} records), by kind, own time: ${rows.join(", ") || "none"}`;
 }

@@ -36,7 +36,7 @@
 import { spawn } from "node:child_process";
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { APP_ID } from "../../tests/e2e/lib/program.mjs";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
@@ -44,8 +44,8 @@ import { startGroup, stopGroup } from "../../tests/e2e/lib/processes.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { buttonState, clickLabel, clickLink, liveText, pathname } from "../../tests/e2e/lib/ui.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { PageInspector, cpuProfile, formatCollections, formatHeap, formatProfile, garbageCollections, heapSnapshotSummary } from "../lib/inspector.mjs";
-import { loadAverage, soundServer } from "../lib/proc.mjs";
+import { PageInspector, cpuProfile, formatCollections, formatHeap, formatMainThread, formatProfile, garbageCollections, heapSnapshotSummary, mainThreadTime } from "../lib/inspector.mjs";
+import { loadAverage, read, soundServer } from "../lib/proc.mjs";
 import { AFTER_RESTART, meetingScript } from "./meeting_script.mjs";
 import { MeetingSampler } from "./meeting_sampler.mjs";
 
@@ -53,6 +53,7 @@ const ROOT = resolve(fileURLToPath(import.meta.url), "../../..");
 const STEP_MS = 5000;
 const MINUTE_MS = 60_000;
 const PROFILE_MS = 20_000;
+const TIMELINE_MS = 10_000;
 const SAVE_PATH = "/api/v1/transcriptions/";
 // Words already said stop coming only when the meeting has stopped: fail loudly then.
 const SILENCE_LIMIT_MS = 90_000;
@@ -132,18 +133,22 @@ function dataFiles(folder) {
 }
 
 // A few characters of the front end's bundle at a profile's url:line:column, to put a name on
-// minified functions (the program serves the files built into frontend/dist).
+// minified functions (the program embeds the files its build wrote beside it: BUILD/frontend-dist).
 const bundles = new Map();
+const BUNDLE_DIRS = [resolve(dirname(binary), "../frontend-dist"), join(ROOT, "frontend/dist")];
 function sourceExcerpt(url, line, column) {
   let path;
   try {
-    path = join(ROOT, "frontend/dist", new URL(url).pathname);
+    const { pathname } = new URL(url);
+    path = BUNDLE_DIRS.map((dir) => join(dir, pathname)).find((p) => existsSync(p)) ?? null;
   } catch {
     return null;
   }
+  if (!path) return null;
   if (!bundles.has(path)) bundles.set(path, existsSync(path) ? readFileSync(path, "utf8").split("\n") : null);
   const text = bundles.get(path)?.[line - 1];
-  return text ? text.slice(Math.max(0, column - 1), column + 59).replace(/\s+/g, " ") : null;
+  // From a little before the column (where the function's name and keyword stand) on.
+  return text ? text.slice(Math.max(0, column - 21), column + 49).replace(/\s+/g, " ") : null;
 }
 
 // ---- the pieces of the run ------------------------------------------------------------------
@@ -226,20 +231,41 @@ async function openPage() {
   return PageInspector.open({ port: inspectorPort, label: "settings", timeoutMs: 120_000 });
 }
 
-async function inspect(minute) {
+const tasks = (pid) => {
+  try {
+    return pid ? readdirSync(`/proc/${pid}/task`) : [];
+  } catch {
+    return [];
+  }
+};
+
+async function inspect(minute, sampler) {
   state.inspecting = true;
   let page;
   try {
     page = await openPage();
+    const web = sampler.webPid;
+    const before = new Set(tasks(web));
     const [profile, gc] = await Promise.all([cpuProfile(page, PROFILE_MS), garbageCollections(page, PROFILE_MS)]);
+    // JavaScriptCore's sampling profiler thread ("jsc.sampling-profiler.thread", which Linux shows
+    // by its last part); the collector's and the memory tracker's threads started meanwhile are
+    // the page's own work and stay in.
+    const added = tasks(web).filter((tid) => !before.has(tid) && read(`/proc/${web}/task/${tid}/comm`).trim() === "thread");
+    if (added.length) {
+      sampler.exclude(added);
+      log(`[${stamp()}] threads the profile started in the web process, left out of its figures from now on: ${sampler.excluded.join(", ")}`);
+    }
+    const timeline = await mainThreadTime(page, TIMELINE_MS);
     const heap = await heapSnapshotSummary(page);
     log(`[${stamp()}] inspection after minute ${minute}: the page's scripts over ${PROFILE_MS / 1000} s (sampling profiler)`);
     log(formatProfile(profile, { source: sourceExcerpt }));
     log(`[${stamp()}] garbage collections over the same ${PROFILE_MS / 1000} s`);
     log(formatCollections(gc));
+    log(`[${stamp()}] the page's thread over the next ${TIMELINE_MS / 1000} s (timeline records)`);
+    log(formatMainThread(timeline));
     log(`[${stamp()}] heap snapshot after minute ${minute}`);
     log(formatHeap(heap));
-    record({ inspection: minute, profile, gc, heap: { objects: heap.objects, bytes: heap.bytes, top: heap.top, ms: heap.ms } });
+    record({ inspection: minute, profile, gc, timeline, heap: { objects: heap.objects, bytes: heap.bytes, top: heap.top, ms: heap.ms } });
   } catch (error) {
     // An inspection that fails says why, and the meeting's figures go on.
     log(`[${stamp()}] inspection after minute ${minute} FAILED: ${error.message}`);
@@ -279,9 +305,11 @@ async function killCheck(minute) {
       { timeoutMs: 180_000, intervalMs: 500 },
     );
     log(`[${stamp()}] recovered: the session is back on the Transcribe page, ${await buttonState(page)}`);
-    if ((await buttonState(page)) === "recording") await clickLabel(page, "Pause recording");
+    // Each control is pressed once it is there (a busy page may show it a little later).
+    const press = (label) => waitFor(`the control "${label}"`, () => clickLabel(page, label).then(() => true), { timeoutMs: 60_000, intervalMs: 250 });
+    if ((await buttonState(page)) === "recording") await press("Pause recording");
     await waitFor("the paused state", async () => (await buttonState(page)) === "paused", { timeoutMs: 60_000 });
-    await clickLabel(page, "Save recording");
+    await press("Save recording");
     const save = await waitFor(
       "the save request at the back end",
       () => backend.requests.slice(requestsBefore).find((r) => r.method === "POST" && r.path === SAVE_PATH && Array.isArray(r.body?.tokens)),
@@ -318,7 +346,8 @@ function minuteLine(m) {
   return (
     `${String(m.minute).padStart(3)}  ${c.web.toFixed(1).padStart(6)} ${c.program.toFixed(1).padStart(6)} ${c.sound.toFixed(1).padStart(6)} ${c.tree.toFixed(1).padStart(6)} ${floor}   ` +
     `${mb(m.webPss).padStart(5)} ${mb(m.webPeak).padStart(5)} ${mb(m.programPss).padStart(5)} ${floorPss}  ${m.load.toFixed(1).padStart(5)}  ` +
-    `${session === undefined ? "—" : size(session)}  ${other ? `${other[0]} ${size(other[1])}` : "—"}${m.inspected ? "  (inspected)" : ""}${m.webChanged ? "  (web process replaced)" : ""}${m.readings < 10 ? `  (${m.readings} readings)` : ""}`
+    `${session === undefined ? "—" : size(session)}  ${other ? `${other[0]} ${size(other[1])}` : "—"}${m.inspected ? "  (inspected)" : ""}${m.excluded > 0.05 ? `  (profiler thread left out: ${m.excluded.toFixed(1)} s)` : ""}` +
+    `${m.webChanged ? "  (web process replaced)" : ""}${m.readings < 10 ? `  (${m.readings} readings)` : ""}`
   );
 }
 
@@ -328,13 +357,15 @@ const HEADER = [
 ].join("\n");
 
 function summary(minutes) {
-  const last = minutes.at(-1);
-  const wanted = [...new Set([5, 30, 60, ...opts.inspectAt.filter((m) => [5, 30, 60].includes(m)), last.minute])].filter((n) => n <= last.minute).sort((a, b) => a - b);
+  // The comparisons take the last minute no inspection ran in (an inspection after the final
+  // minute runs after its figures).
+  const last = minutes.findLast((m) => !m.inspected) ?? minutes.at(-1);
+  const wanted = [...new Set([5, 30, 60, last.minute])].filter((n) => n <= minutes.length).sort((a, b) => a - b);
   const rows = wanted.map((n) => minutes.find((m) => m.minute === n)).filter(Boolean);
   const first = minutes.find((m) => m.minute === 5) ?? minutes[0];
   log("");
-  log(`summary (minutes ${rows.map((r) => r.minute).join(", ")}; CPU in seconds used in the minute, PSS in MB)`);
-  log(`  minute              ${rows.map((r) => String(r.minute).padStart(8)).join("")}`);
+  log(`summary (minutes ${rows.map((r) => `${r.minute}${r.inspected ? "*" : ""}`).join(", ")}; CPU in seconds used in the minute, PSS in MB${rows.some((r) => r.inspected) ? "; * an inspection ran in that minute" : ""})`);
+  log(`  minute              ${rows.map((r) => `${r.minute}${r.inspected ? "*" : ""}`.padStart(8)).join("")}`);
   const line = (label, f) => log(`  ${label.padEnd(20)}${rows.map((r) => f(r).padStart(8)).join("")}`);
   line("web process CPU", (r) => r.cpu.web.toFixed(1));
   line("program CPU", (r) => r.cpu.program.toFixed(1));
@@ -352,7 +383,7 @@ function summary(minutes) {
   log(`    whole tree ${first.cpu.tree.toFixed(1)} → ${last.cpu.tree.toFixed(1)} s (${pct(last.cpu.tree, first.cpu.tree)}); web process ${pct(last.cpu.web, first.cpu.web)}; program ${pct(last.cpu.program, first.cpu.program)}${opts.floor ? `; floor ${first.cpu.floor.toFixed(1)} → ${last.cpu.floor.toFixed(1)} s (${pct(last.cpu.floor, first.cpu.floor)})` : ""}`);
   const grew = (last.webPeak - first.webPeak) / 1024 / 1024;
   log(`  web process peak PSS, minute ${last.minute} minus minute ${first.minute} (target: under 150 MB): ${grew >= 0 ? "+" : ""}${grew.toFixed(0)} MB (${mb(first.webPeak)} → ${mb(last.webPeak)} MB)${opts.floor ? `; floor ${((last.floorWebPeak - first.floorWebPeak) / 1024 / 1024).toFixed(0)} MB (${mb(first.floorWebPeak)} → ${mb(last.floorWebPeak)} MB)` : ""}`);
-  for (const r of [first, last]) log(`  busiest threads of the program's tree in minute ${r.minute}: ${r.threads.map((t) => `${t.name} ${t.cpu.toFixed(1)} s`).join(", ")}`);
+  for (const r of new Set([first, last])) log(`  busiest threads of the program's tree in minute ${r.minute}: ${r.threads.map((t) => `${t.name} ${t.cpu.toFixed(1)} s`).join(", ")}`);
 }
 
 // ---- the run ----------------------------------------------------------------------------------
@@ -372,7 +403,7 @@ try {
   startProgram();
   page = await openPage();
   await waitFor("the Talvera link", () => clickLink(page, "Talvera"), { timeoutMs: 120_000, intervalMs: 250 });
-  await waitFor("the Transcribe page", async () => (await pathname(page)) === "/transcribe" && (await buttonState(page)) === "idle", { timeoutMs: 120_000, intervalMs: 250 });
+  await waitFor("the Transcribe page", async () => (await pathname(page)) === "/transcribe" && (await buttonState(page)) === "stopped", { timeoutMs: 120_000, intervalMs: 250 });
   state.feed = startFeed();
   await clickLabel(page, "Start recording");
   await waitFor("the recording state", async () => (await buttonState(page)) === "recording", { timeoutMs: 60_000, intervalMs: 250 });
@@ -405,7 +436,7 @@ try {
     minutes.push(m);
     log(minuteLine(m));
     record({ ...m, at: new Date().toISOString() });
-    if (opts.inspectAt.includes(minute)) inspections = inspections.then(() => inspect(minute));
+    if (opts.inspectAt.includes(minute)) inspections = inspections.then(() => inspect(minute, sampler));
   }
   if (opts.killAt) {
     await inspections;

@@ -33,7 +33,22 @@ export class MeetingSampler {
   #last = new Map(); // pid → {ticks, start}
   #lastThreads = new Map();
   #roots;
+  #excluded = new Map(); // tid → name: threads the measuring added to the page's process
   minute = null;
+  webPid = null;
+
+  /**
+   * Leaves the threads `tids` out of the web process's and the tree's CPU from now on (each
+   * minute shows what was left out): JavaScriptCore's sampling profiler thread, once a profile
+   * started it, wakes every millisecond for the rest of the process's life.
+   */
+  exclude(tids) {
+    for (const tid of tids) this.#excluded.set(String(tid), read(`/proc/${this.webPid}/task/${tid}/comm`).trim() || "?");
+  }
+
+  get excluded() {
+    return [...this.#excluded].map(([tid, name]) => `${name} (${tid})`);
+  }
 
   /** roots(): {program, floor, sound}: the pids to follow now (floor and sound may be null). */
   constructor(roots) {
@@ -75,25 +90,32 @@ export class MeetingSampler {
     // Per thread of the program's tree (CPU ns from schedstat), for the busiest of the minute.
     const nowThreads = threads(groups.programTree);
     const byThread = new Map();
+    let excludedNs = 0;
     for (const [tid, t] of nowThreads) {
       const before = this.#lastThreads.get(tid);
-      byThread.set(t.name, (byThread.get(t.name) ?? 0) + t.cpuNs - (before && before.name === t.name ? before.cpuNs : 0));
+      const ns = t.cpuNs - (before && before.name === t.name ? before.cpuNs : 0);
+      if (this.#excluded.has(tid)) excludedNs += ns;
+      else byThread.set(t.name, (byThread.get(t.name) ?? 0) + ns);
     }
     this.#lastThreads = nowThreads;
-    return { ticks, byThread };
+    return { ticks, byThread, excludedNs };
   }
 
   /** Starts a minute's figures. */
   begin(number) {
-    this.minute = { minute: number, cpu: { web: 0, program: 0, sound: 0, tree: 0, floor: 0 }, webPss: 0, webPeak: 0, programPss: 0, floorWebPss: 0, floorWebPeak: 0, threads: new Map(), readings: 0, webPid: null, webChanged: false };
+    this.minute = { minute: number, cpu: { web: 0, program: 0, sound: 0, tree: 0, floor: 0 }, excluded: 0, webPss: 0, webPeak: 0, programPss: 0, floorWebPss: 0, floorWebPeak: 0, threads: new Map(), readings: 0, webPid: null, webChanged: false };
   }
 
   /** One reading, added to the current minute; answers the groups it read (for health checks). */
   sample() {
     const groups = this.#groups();
-    const { ticks, byThread } = this.#take(groups);
+    const { ticks, byThread, excludedNs } = this.#take(groups);
     const m = this.minute;
     for (const key of Object.keys(ticks)) m.cpu[key] += ticks[key] / TICKS;
+    m.cpu.web -= excludedNs / 1e9;
+    m.cpu.tree -= excludedNs / 1e9;
+    m.excluded += excludedNs / 1e9;
+    this.webPid = groups.web;
     for (const [name, ns] of byThread) m.threads.set(name, (m.threads.get(name) ?? 0) + ns);
     if (m.webPid !== null && groups.web !== m.webPid) m.webChanged = true;
     m.webPid = groups.web;
