@@ -410,14 +410,33 @@ void on_resource_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIR
 
 void watch_loads(WebKitWebView* view, Loads* loads) { g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), loads); }
 
+// With MUTATIONS=1 every change of a page's document after its first screen (elements added or
+// removed, attributes changed) is a mark "mutation ..." among its entries: what a late repaint drew.
+constexpr char const* MUTATIONS = R"JS(
+  new MutationObserver((records) => {
+    for (const r of records) {
+      const what = r.type === "attributes" ? `${r.target.nodeName}[${r.attributeName}]` : `${r.target.nodeName} +${[...r.addedNodes].map((n) => n.nodeName).join(",")} -${[...r.removedNodes].map((n) => n.nodeName).join(",")}`;
+      performance.mark(`mutation ${what}`.replace(/\s+/g, "_").slice(0, 120));
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true });
+)JS";
+
 void run_windows(shell::AppHandle& app)
 {
     static shell::AppHandle* handle = &app;
     static std::vector<Loads*> all;
+    char const* mutations = std::getenv("MUTATIONS");
     for (char const* label : { "settings", "overlay" })
         if (auto* window = GTK_WIDGET(app.native_window(label))) {
+            auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
             all.push_back(new Loads { label, {} });
-            watch_loads(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))), all.back());
+            watch_loads(view, all.back());
+            if (mutations && std::string_view(mutations) == "1") {
+                WebKitUserScript* script = webkit_user_script_new(MUTATIONS, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+                webkit_user_script_unref(script);
+            }
         }
     g_unix_signal_add(SIGUSR1, [](gpointer) -> gboolean {
         static int pending = 0;

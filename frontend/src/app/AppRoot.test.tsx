@@ -96,8 +96,11 @@ describe("AppRoot", () => {
     // Start at login never holds up the first screen: the restore starts beside it.
     await waitFor(() => expect(order).toEqual(["update {}", "autostart", "session"]));
     expect(screen.getByTestId("loading-screen")).toBeTruthy();
+    // The loading screen is not the first screen the next window's page waits for.
+    expect(fake.renderedSent).toBe(false);
     await act(async () => session.resolve());
     expect(await screen.findByRole("heading", { name: "Get started with Quorel" })).toBeTruthy();
+    await waitFor(() => expect(fake.renderedSent).toBe(true));
     expect(services.getFromUserStore).not.toHaveBeenCalled();
     await act(async () => autostart.resolve());
 
