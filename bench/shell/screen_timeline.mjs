@@ -9,7 +9,8 @@
 //
 //   node bench/shell/screen_timeline.mjs QUOREL_APP BARE_WEBVIEW SCREEN_QUIET [RUNS]
 // SCREENS=sign-in (or home); QUIET_MS as in screens.mjs; ALL=1 prints every entry of every run
-// (else each entry's median over the runs, in order of its median). Run it as screens.mjs runs:
+// (else each entry's median over the runs, in order of its median); MUTATIONS=1 adds a mark for
+// every change of a page's document (what a late repaint drew). Run it as screens.mjs runs:
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/shell/screen_timeline.mjs build/src/bench_quorel_app build/bench/shell/bench_bare_webview build/bench/shell/bench_screen_quiet 5
 
 import { spawn } from "node:child_process";
