@@ -290,9 +290,11 @@ gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* q
     return TRUE;
 }
 
-// The next window's page starts once this one has painted (its bridge script says so), or
-// after this long at most.
-constexpr guint LOAD_STAGGER_LIMIT_MS = 1500;
+// The next window's page starts once this one has painted its first screen (its bridge script
+// says so), or after this long at most: a page that never says so (it failed, or it waits for
+// something that does not come) holds up the next one no longer. Long enough for a start on a
+// busy machine, where the first screen of the first window can take some seconds.
+constexpr guint LOAD_STAGGER_LIMIT_MS = 5000;
 
 // WebDriver sessions ask for a browsing context of their own: a plain window outside the
 // application's set, never shown so it cannot cover the application's windows. Its close

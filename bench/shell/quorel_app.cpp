@@ -15,6 +15,11 @@
 //   record    records from the microphone for RECORD_SECONDS with the page listening to the
 //             audio chunks, 4 s after the first render; prints "mark start" and "mark end" around
 //             the recording
+//   windows   touches no page until it gets SIGUSR1 (once the screen has gone quiet), then
+//             prints every window's milestones (navigation, each script, style sheet, font and
+//             picture by name, paints, the page's marks) as "entry LABEL NAME START END" from
+//             that window's time origin, and the origin as "origin LABEL EPOCH_MS"; then exits
+//             (bench/shell/screen_timeline.mjs puts them beside the screen's repaints)
 //
 // The main loop's stall is watched by a high-priority 1 ms timer: the longest gap between two of
 // its ticks, less the millisecond.
@@ -26,6 +31,7 @@
 #include <src/lib.h>
 #include <src/transcriptions/logic.h>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -33,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -337,8 +344,126 @@ void run_timeline(WebKitWebView* view)
     });
 }
 
+// Every entry of a page, by name, from its time origin.
+constexpr char const* ENTRIES = R"JS(
+  const rows = [["origin", "", performance.timeOrigin, 0]];
+  const nav = performance.getEntriesByType("navigation")[0];
+  if (nav) for (const k of ["responseEnd", "domInteractive", "domContentLoadedEventEnd", "loadEventEnd"]) rows.push(["navigation", k, nav[k], nav[k]]);
+  for (const r of performance.getEntriesByType("resource")) rows.push(["resource", r.name.replace(/^[a-z]+:\/\/[^/]*/, ""), r.startTime, r.responseEnd]);
+  for (const e of performance.getEntriesByType("paint")) rows.push(["paint", e.name, e.startTime, e.startTime]);
+  for (const e of performance.getEntriesByType("mark")) rows.push(["mark", e.name, e.startTime, e.startTime]);
+  return rows;
+)JS";
+
+void print_entries(std::string const& label, std::string const& result)
+{
+    auto rows = nlohmann::json::parse(result, nullptr, false);
+    if (!rows.is_array()) {
+        say("entries: window " + label + " gave none: " + result);
+        return;
+    }
+    for (auto const& row : rows) {
+        char line[512];
+        if (row[0] == "origin")
+            std::snprintf(line, sizeof line, "origin %s %.1f", label.c_str(), row[2].get<double>());
+        else
+            std::snprintf(line, sizeof line, "entry %s %s:%s %.1f %.1f", label.c_str(), row[0].get<std::string>().c_str(),
+                row[1].get<std::string>().c_str(), row[2].get<double>(), row[3].get<double>());
+        say(line);
+    }
+}
+
+// Every resource a window's page loads, as WebKit reports it to the program (a page's own
+// resource timing leaves out the app's scheme): "resource LABEL PATH START_EPOCH_MS END_EPOCH_MS".
+struct Loads {
+    std::string label;
+    std::vector<std::string> lines;
+};
+
+double epoch_ms()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+struct Started {
+    Loads* loads;
+    double at;
+};
+
+void on_resource_finished(WebKitWebResource* resource, gpointer data)
+{
+    auto* started = static_cast<Started*>(data);
+    std::string uri = webkit_web_resource_get_uri(resource);
+    if (auto origin = uri.find("://"); origin != std::string::npos)
+        uri = uri.substr(std::min(uri.size(), uri.find('/', origin + 3)));
+    char line[512];
+    std::snprintf(line, sizeof line, "resource %s %s %.1f %.1f", started->loads->label.c_str(), uri.c_str(), started->at, epoch_ms());
+    started->loads->lines.push_back(line);
+    delete started;
+}
+
+void on_resource_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data)
+{
+    auto* started = new Started { static_cast<Loads*>(data), epoch_ms() };
+    g_signal_connect(resource, "finished", G_CALLBACK(on_resource_finished), started);
+}
+
+void watch_loads(WebKitWebView* view, Loads* loads) { g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), loads); }
+
+// With MUTATIONS=1 every change of a page's document after its first screen (elements added or
+// removed, attributes changed) is a mark "mutation ..." among its entries: what a late repaint drew.
+constexpr char const* MUTATIONS = R"JS(
+  new MutationObserver((records) => {
+    for (const r of records) {
+      const what = r.type === "attributes" ? `${r.target.nodeName}[${r.attributeName}]` : `${r.target.nodeName} +${[...r.addedNodes].map((n) => n.nodeName).join(",")} -${[...r.removedNodes].map((n) => n.nodeName).join(",")}`;
+      performance.mark(`mutation ${what}`.replace(/\s+/g, "_").slice(0, 120));
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true });
+)JS";
+
+void run_windows(shell::AppHandle& app)
+{
+    static shell::AppHandle* handle = &app;
+    static std::vector<Loads*> all;
+    char const* mutations = std::getenv("MUTATIONS");
+    for (char const* label : { "settings", "overlay" })
+        if (auto* window = GTK_WIDGET(app.native_window(label))) {
+            auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
+            all.push_back(new Loads { label, {} });
+            watch_loads(view, all.back());
+            if (mutations && std::string_view(mutations) == "1") {
+                WebKitUserScript* script = webkit_user_script_new(MUTATIONS, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+                webkit_user_script_unref(script);
+            }
+        }
+    g_unix_signal_add(SIGUSR1, [](gpointer) -> gboolean {
+        static int pending = 0;
+        for (auto* loads : all)
+            for (auto const& line : loads->lines)
+                say(line);
+        for (char const* label : { "settings", "overlay" }) {
+            auto* window = GTK_WIDGET(handle->native_window(label));
+            if (!window)
+                continue;
+            ++pending;
+            bench::run_in_page(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))), ENTRIES, [label = std::string(label)](std::string result) {
+                print_entries(label, result);
+                if (--pending == 0)
+                    _exit(0);
+            });
+        }
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
 void probe(shell::AppHandle& app)
 {
+    if (mode() == "windows") {
+        run_windows(app);
+        return;
+    }
     auto* window = GTK_WIDGET(app.native_window("settings"));
     auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
     auto what = mode();

@@ -9,7 +9,10 @@
 //
 // Output, on standard output, all times in ms from just before the program was spawned:
 //   pid PID                      the program's process id, at once
-//   damage MS                    every repaint (one line per damage report)
+//   epoch EPOCH_MS               the wall-clock time of the clocks' zero (to place a page's own
+//                                time origin, an epoch time, on them)
+//   damage MS X,Y WxH            every repaint (one line per damage report) and the bounds of
+//                                what it drew
 //   quiet LAST_MS REPAINTS       the last repaint before QUIET_MS without one, and how many there were
 //   timeout MS REPAINTS          nothing went quiet within TIMEOUT_MS (exit status 1)
 // Only repaints from the first window mapped after the spawn on count: an empty desktop (or the
@@ -18,6 +21,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,12 +34,14 @@
 
 namespace {
 
-double now_ms()
+double clock_ms(clockid_t clock)
 {
     timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
+
+double now_ms() { return clock_ms(CLOCK_MONOTONIC); }
 
 } // namespace
 
@@ -68,6 +74,7 @@ int main(int argc, char** argv)
     XSync(display, False);
 
     double const started = now_ms();
+    double const started_epoch = clock_ms(CLOCK_REALTIME);
     if (counting) {
         long repaints = 0;
         pollfd fd { ConnectionNumber(display), POLLIN, 0 };
@@ -85,6 +92,8 @@ int main(int argc, char** argv)
         std::printf("repaints %ld\n", repaints);
         return 0;
     }
+    // What each report drew (its bounds are printed with it).
+    XserverRegion drawn = XFixesCreateRegion(display, nullptr, 0);
     pid_t child = fork();
     if (child < 0) {
         std::perror("screen_quiet: fork");
@@ -96,7 +105,7 @@ int main(int argc, char** argv)
         std::perror("screen_quiet: exec");
         _exit(127);
     }
-    std::printf("pid %d\n", int(child));
+    std::printf("pid %d\nepoch %.1f\n", int(child), started_epoch);
     std::fflush(stdout);
 
     double last = -1;
@@ -113,12 +122,16 @@ int main(int argc, char** argv)
             }
             if (event.type != damage_event + XDamageNotify)
                 continue;
-            XDamageSubtract(display, damage, None, None);
+            XDamageSubtract(display, damage, None, drawn);
             if (!mapped)
                 continue;
             last = now_ms() - started;
             ++repaints;
-            std::printf("damage %.1f\n", last);
+            XRectangle bounds {};
+            int count = 0;
+            if (XRectangle* parts = XFixesFetchRegionAndBounds(display, drawn, &count, &bounds))
+                XFree(parts);
+            std::printf("damage %.1f %d,%d %dx%d\n", last, bounds.x, bounds.y, bounds.width, bounds.height);
         }
         std::fflush(stdout);
         double const t = now_ms() - started;

@@ -20,7 +20,7 @@ import { startTranslations } from "./app/translations";
 import { completeRegistry } from "./app/appServices";
 import { appServices } from "./app/services";
 import { OVERLAY_LABEL } from "./app/screenChoice";
-import { windowLabel } from "./platform/bridge";
+import { holdFirstScreenSignal, windowLabel } from "./platform/bridge";
 import { answerOrganizationRequests } from "./services/dictation/organizationSync";
 import { initAnalytics } from "./services/telemetry/analytics";
 import { holdEarlyErrors, startErrorReports } from "./services/telemetry/errorReportsLoader";
@@ -38,6 +38,10 @@ dayjs.extend(isToday);
 dayjs.extend(isYesterday);
 // The overlay may start after the organization was announced; it asks, this window answers.
 if (windowLabel() !== null && windowLabel() !== OVERLAY_LABEL) void answerOrganizationRequests(appStore).catch(() => {});
+// The loading screen is a placeholder: the overlay's page (in the same web process) starts loading
+// once the screen after it is up (see markNextScreenShown), so that it does not compete with that
+// screen's code, texts and pictures.
+holdFirstScreenSignal();
 
 // The analytics and error-report clients and the code of the other screens are large scripts of
 // their own: they are fetched once the page has loaded and the screen after the loading screen is

@@ -21,7 +21,10 @@
 //   page → native: {cmd: "__listening", payload: {events: [names]}} whenever the set of event
 //                  names with listeners changes; the shell sends a window only those events.
 //                  {cmd: "__rendered"} once the loaded page has painted its first frame; the
-//                  shell then starts the next window's page.
+//                  shell then starts the next window's page. A page whose first frame is only a
+//                  placeholder calls __QUOREL__.holdRendered() before its load event and
+//                  __QUOREL__.rendered() once its real first screen is up: the message is then
+//                  sent after that screen's frame instead.
 (() => {
   if (window.__QUOREL__) return;
   const handler = window.webkit.messageHandlers.quorel;
@@ -33,6 +36,9 @@
   let nextId = 1;
   // False while the shell has not yet been told of a change to the listened event names.
   let announced = true;
+  // Whether the page tells the shell of its first screen itself, and whether that was told.
+  let heldRendered = false;
+  let renderedSent = false;
 
   const announce = () => {
     if (announced) return;
@@ -231,17 +237,26 @@
       channels.delete(id);
     },
 
+    // The next window's page waits for this one's first screen, not for its first frame.
+    holdRendered() {
+      heldRendered = true;
+    },
+
+    // Sent once, after the frame that shows what the page has now (two frames: the first may be
+    // committed before it is drawn).
+    rendered() {
+      if (renderedSent) return;
+      renderedSent = true;
+      requestAnimationFrame(() => requestAnimationFrame(() => handler.postMessage(JSON.stringify({ cmd: "__rendered", key })).catch(() => {})));
+    },
+
     channelMessage(id, message) {
       const callback = channels.get(id);
       if (callback) callback(message);
     },
   };
 
-  window.addEventListener(
-    "load",
-    () => requestAnimationFrame(() => requestAnimationFrame(() => handler.postMessage(JSON.stringify({ cmd: "__rendered", key })).catch(() => {}))),
-    { once: true },
-  );
+  window.addEventListener("load", () => heldRendered || internals.rendered(), { once: true });
 
   Object.defineProperty(window, "__QUOREL__", { value: Object.freeze(internals), writable: false, configurable: false });
 })();

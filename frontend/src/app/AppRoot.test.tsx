@@ -69,7 +69,8 @@ describe("AppRoot", () => {
     scriptShell("overlay");
     const services: AppServices = { checkForUpdates: vi.fn(), initAutostart: vi.fn(), fetchUserInfo: vi.fn(), getFromUserStore: vi.fn() };
     renderWithApp(<AppRoot />, { services });
-    expect(await screen.findByRole("heading", { name: "Voice typing overlay" })).toBeTruthy();
+    // The overlay page is its own lazily loaded module: a busy machine may take seconds.
+    expect(await screen.findByRole("heading", { name: "Voice typing overlay" }, { timeout: 10_000 })).toBeTruthy();
     expect(console.log).toHaveBeenCalledWith("Skipping deep link registration for overlay window");
     expect(services.checkForUpdates).not.toHaveBeenCalled();
     expect(services.initAutostart).not.toHaveBeenCalled();
@@ -96,8 +97,11 @@ describe("AppRoot", () => {
     // Start at login never holds up the first screen: the restore starts beside it.
     await waitFor(() => expect(order).toEqual(["update {}", "autostart", "session"]));
     expect(screen.getByTestId("loading-screen")).toBeTruthy();
+    // The loading screen is not the first screen the next window's page waits for.
+    expect(fake.renderedSent).toBe(false);
     await act(async () => session.resolve());
     expect(await screen.findByRole("heading", { name: "Get started with Quorel" })).toBeTruthy();
+    await waitFor(() => expect(fake.renderedSent).toBe(true));
     expect(services.getFromUserStore).not.toHaveBeenCalled();
     await act(async () => autostart.resolve());
 

@@ -57,6 +57,8 @@ export function useStartSequence(label: string | null, services: AppServices): {
       } catch (error) {
         console.error("[STARTUP] Session restore failed:", error);
       }
+      // Start-up milestone for the benchmarks (bench/shell): the restore is over.
+      performance.mark("quorel:restored");
       if (live) setInitialised(true);
     })();
     return () => {

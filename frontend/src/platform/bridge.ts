@@ -20,6 +20,8 @@ export interface NativeBridge {
   unlisten(event: string, id: number): void;
   registerChannel(callback: (message: unknown) => void): number;
   unregisterChannel(id: number): void;
+  holdRendered(): void;
+  rendered(): void;
 }
 
 declare global {
@@ -39,6 +41,20 @@ function nativeBridge(): NativeBridge | undefined {
 /** The label of the window this page runs in, or null outside the shell. */
 export function windowLabel(): string | null {
   return nativeBridge()?.label ?? null;
+}
+
+/**
+ * Tells the shell that this page's first frame is a placeholder: the next window's page starts
+ * loading only once `firstScreenShown` is called (or after the shell's own limit). Call it before
+ * the page's load event.
+ */
+export function holdFirstScreenSignal(): void {
+  nativeBridge()?.holdRendered();
+}
+
+/** This page's first screen is up: the shell starts the next window's page after its frame. */
+export function firstScreenShown(): void {
+  nativeBridge()?.rendered();
 }
 
 /**

@@ -120,6 +120,18 @@ export class FakeBridge implements NativeBridge {
     this.#channels.delete(id);
   }
 
+  /** Whether the page held its first-screen signal, and whether it has given it. */
+  renderedHeld = false;
+  renderedSent = false;
+
+  holdRendered(): void {
+    this.renderedHeld = true;
+  }
+
+  rendered(): void {
+    this.renderedSent = true;
+  }
+
   hasChannel(id: number): boolean {
     return this.#channels.has(id);
   }
