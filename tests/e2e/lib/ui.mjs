@@ -74,15 +74,19 @@ export async function saveAndWaitForRecord(session, before, { type = "transcript
 }
 
 /**
- * Clicks the middle of the first element matching the selector with the X pointer, as a person
- * does: the click goes through the X server into the window `windowId` (the page fills it), in
- * order with any keys typed before it.
+ * Clicks the middle of the first element matching the selector (and whose text or label is
+ * exactly `text`, when given) with the X pointer, as a person does: the click goes through the X
+ * server into the window `windowId` (the page fills it), in order with any keys typed before it.
  */
-export async function pointerClick(session, windowId, selector) {
-  const box = await waitFor(`${selector} on screen`, () =>
+export async function pointerClick(session, windowId, selector, text) {
+  const box = await waitFor(`${selector} "${text ?? ""}" on screen`, () =>
     session.execute(
-      `const el = document.querySelector(arguments[0]); if (!el) return null; const r = el.getBoundingClientRect(); return r.width > 0 && r.height > 0 ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;`,
+      `const el = [...document.querySelectorAll(arguments[0])].find((e) => arguments[1] === null || e.innerText.trim() === arguments[1] || e.getAttribute("aria-label") === arguments[1]);
+       if (!el) return null;
+       const r = el.getBoundingClientRect();
+       return r.width > 0 && r.height > 0 ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;`,
       selector,
+      text ?? null,
     ),
   );
   // Relative to the window itself: the X server translates, whatever the window manager's frame.
