@@ -179,10 +179,11 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     assert.equal(created.description, "Budget");
   });
 
-  // Open: WebKit hands the page a click as soon as it comes, but keys one at a time, each once
-  // the page took the one before; while the page is busy (the machine loaded), a click right
-  // after the last key can reach it before the last keys, which then land in the clicked field.
-  it("keeps the keys typed before a click in the field they were typed in", { todo: "a click can overtake keys a busy page has not taken yet" }, async (t) => {
+  // WebKit hands the page a click as soon as it comes but keys one at a time, each once the page
+  // took the one before: while the page is busy, keys typed just before a click would reach it
+  // after the click, in the clicked field. Typed faster than the page takes them here (the dialog
+  // still drawing), with the click right after the last key.
+  it("keeps the keys typed right before a click in the field they were typed in", async (t) => {
     if (!requireDesktop(t)) return;
     const window = await mainWindowTakingKeys(session);
     await click(session, "button", "Projects");
