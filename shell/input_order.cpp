@@ -22,15 +22,18 @@ namespace shell {
 namespace {
 
 constexpr quorel::log::Logger LOG { "shell::input" };
-constexpr guint HOLD_LIMIT_MS = 400;
+constexpr guint HOLD_LIMIT_MS = 800;
 constexpr const char* HANDLER = "keysTaken";
 constexpr const char* STATE_KEY = "shell-input-order";
 
 // Injected at the start of every top document, so its capture listener runs before the page's.
+// Modifier keys are left out on both sides: GDK reports presses of them that never reach the page
+// as keys (a Shift pressed again while typing), and they put no text anywhere.
 constexpr const char* KEY_SCRIPT = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.keysTaken;
   if (!handler) return;
-  addEventListener("keydown", () => handler.postMessage(1), true);
+  const modifiers = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "Super", "Hyper", "OS", "CapsLock", "NumLock", "ScrollLock", "Fn", "FnLock", "ModeSwitch", "Symbol", "SymbolLock"]);
+  addEventListener("keydown", (event) => modifiers.has(event.key) || handler.postMessage(1), true);
 })();)JS";
 
 // One per view; main thread only.
@@ -38,7 +41,8 @@ struct InputOrder {
     GtkWidget* view { nullptr };
     WebKitUserContentManager* content { nullptr };
     gulong message_handler { 0 };
-    // Keys handed to WebKit, and keys the page told it took, since the document started.
+    // Keys (other than modifiers) handed to WebKit, and those the page told it took, since the
+    // document started.
     std::uint64_t keys_sent { 0 };
     std::uint64_t keys_taken { 0 };
     // A button event waiting for the keys before it, and every event that came after it, in
@@ -49,6 +53,8 @@ struct InputOrder {
 
     bool keys_on_their_way() const { return keys_sent > keys_taken; }
 };
+
+bool counts(const GdkEvent* event) { return event->type == GDK_KEY_PRESS && !event->key.is_modifier; }
 
 bool is_button(const GdkEvent* event)
 {
@@ -66,7 +72,7 @@ void hand_on(InputOrder& order)
         if (is_button(event) && order.keys_on_their_way())
             break;
         order.held.pop_front();
-        if (event->type == GDK_KEY_PRESS)
+        if (counts(event))
             ++order.keys_sent;
         // Straight to the view, as the first time: the window's own shortcuts saw it already.
         order.replaying = true;
@@ -113,7 +119,7 @@ gboolean on_key_event(GtkWidget*, GdkEvent* event, gpointer data)
         return FALSE;
     if (!order.held.empty())
         return hold(order, event);
-    if (event->type == GDK_KEY_PRESS)
+    if (counts(event))
         ++order.keys_sent;
     return FALSE;
 }
