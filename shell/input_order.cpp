@@ -5,7 +5,8 @@
 // in the next. Here the page tells each key it takes (a listener injected before any of its own);
 // a button press or release that comes while keys are still on their way waits here for them, and
 // every event behind it (keys included) waits behind it, so the page sees them all in the order
-// they came. A page that never tells (or hangs) holds a button for at most HOLD_LIMIT_MS.
+// they came. A page that stops telling (or hangs) holds a button HOLD_LIMIT_MS after the last key it
+// took.
 #include <shell/input_order.h>
 
 #include <sys/base/log.h>
@@ -22,7 +23,9 @@ namespace shell {
 namespace {
 
 constexpr quorel::log::Logger LOG { "shell::input" };
-constexpr guint HOLD_LIMIT_MS = 800;
+// How long a held click waits for the page to take one more key; a page that takes keys slowly
+// but steadily keeps it waiting until the last.
+constexpr guint HOLD_LIMIT_MS = 1000;
 constexpr const char* HANDLER = "keysTaken";
 constexpr const char* STATE_KEY = "shell-input-order";
 
@@ -93,7 +96,7 @@ gboolean on_hold_limit(gpointer data)
 {
     auto& order = *static_cast<InputOrder*>(data);
     order.limit_timer = 0;
-    LOG.warn("A click waited {} ms for {} key(s) the page had not taken; it goes on", HOLD_LIMIT_MS, order.keys_sent - order.keys_taken);
+    LOG.warn("A click waited, the page taking no key for {} ms, for {} key(s); it goes on", HOLD_LIMIT_MS, order.keys_sent - order.keys_taken);
     // What was not told by now will not be: count it as taken, and hand everything on.
     order.keys_taken = order.keys_sent;
     while (!order.held.empty()) {
@@ -142,8 +145,14 @@ void on_keys_taken(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer 
     // Keys that never came through here (sent by automation) count as nothing on their way.
     if (order.keys_taken > order.keys_sent)
         order.keys_sent = order.keys_taken;
-    if (!order.held.empty())
-        hand_on(order);
+    if (order.held.empty())
+        return;
+    // The page is moving on: give it the full time again for the next key.
+    if (order.limit_timer) {
+        g_source_remove(order.limit_timer);
+        order.limit_timer = 0;
+    }
+    hand_on(order);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
