@@ -1,5 +1,5 @@
 #pragma once
-// Keeps a pointer button behind the keys typed before it (see input_order.cpp).
+// Keeps keys and pointer buttons in the order they came (see input_order.cpp).
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -7,6 +7,6 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 namespace shell {
 
 // Main thread; before the view loads its first page. What it sets up lives as long as the view.
-void keep_buttons_behind_keys(WebKitWebView* view, WebKitUserContentManager* content);
+void keep_input_in_order(WebKitWebView* view, WebKitUserContentManager* content);
 
 } // namespace shell

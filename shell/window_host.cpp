@@ -460,7 +460,7 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &hw);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &hw);
     g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), &hw);
-    keep_buttons_behind_keys(view, content);
+    keep_input_in_order(view, content);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &hw);
