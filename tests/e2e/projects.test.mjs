@@ -5,15 +5,13 @@
 // the back end agreed).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
-import { click, pathname, pointerClick, rowIds, typeInto, typeKeys } from "./lib/ui.mjs";
+import { click, mainWindowTakingKeys, pathname, pointerClick, rowIds, typeInto, typeKeys } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { wavHeader } from "./lib/wav.mjs";
-import { activeWindow, isViewable, sizeOf, windowsNamed } from "./lib/x11.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
 
@@ -25,19 +23,6 @@ function silentWav(samples = 1600) {
 const NAME_FIELD = 'input[placeholder="Enter project name"]';
 const DESCRIPTION_FIELD = 'textarea[placeholder="Enter project description (optional)"]';
 const fieldValue = (session, selector) => session.execute(`return document.querySelector(arguments[0]).value;`, selector);
-
-/** The X window the page fills, raised and given the keyboard, as a person's click would. */
-async function mainWindowTakingKeys(session) {
-  // Of the program's windows named "Quorel", the one this page fills.
-  const [width, height] = await session.execute("return [innerWidth, innerHeight];");
-  const window = windowsNamed("Quorel")
-    .filter(isViewable)
-    .find((id) => sizeOf(id)?.width === width && sizeOf(id)?.height === height);
-  assert.ok(window, "the main window");
-  execFileSync("xdotool", ["windowactivate", "--sync", window]);
-  await waitFor("the main window to take the keys", () => activeWindow() === window);
-  return window;
-}
 
 describe("projects and kept transcriptions", { concurrency: false }, () => {
   let backend;

@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { waitFor } from "./wait.mjs";
+import { activeWindow, isViewable, sizeOf, windowsNamed } from "./x11.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -96,4 +97,17 @@ export async function pointerClick(session, windowId, selector, text) {
 /** Types through the X keyboard into whatever has the focus, `delayMs` between keys as a person types. */
 export function typeKeys(text, delayMs = 90) {
   execFileSync("xdotool", ["type", "--delay", String(delayMs), text]);
+}
+
+/** The X window the page fills, raised and given the keyboard, as a person's click would. */
+export async function mainWindowTakingKeys(session) {
+  // Of the program's windows named "Quorel", the one this page fills.
+  const [width, height] = await session.execute("return [innerWidth, innerHeight];");
+  const window = windowsNamed("Quorel")
+    .filter(isViewable)
+    .find((id) => sizeOf(id)?.width === width && sizeOf(id)?.height === height);
+  assert.ok(window, "the main window");
+  execFileSync("xdotool", ["windowactivate", "--sync", window]);
+  await waitFor("the main window to take the keys", () => activeWindow() === window);
+  return window;
 }
