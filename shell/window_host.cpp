@@ -1,6 +1,7 @@
 #include <shell/window_host.h>
 
 #include <shell/bridge_protocol.h>
+#include <shell/input_order.h>
 #include <shell/rendering.h>
 #include <shell/reply_store.h>
 #include <shell/scheme_host.h>
@@ -461,6 +462,7 @@ HostedWindow& WindowHost::create_window(WindowConfig const& config)
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &hw);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &hw);
     g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), &hw);
+    keep_input_in_order(view, content);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &hw);

@@ -5,15 +5,13 @@
 // the back end agreed).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
-import { click, pathname, pointerClick, rowIds, typeInto, typeKeys } from "./lib/ui.mjs";
+import { click, mainWindowTakingKeys, pathname, pointerClick, rowIds, typeInto, typeKeys } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { wavHeader } from "./lib/wav.mjs";
-import { activeWindow, isViewable, sizeOf, windowsNamed } from "./lib/x11.mjs";
 
 const APP_ID = "com.quorel.quoreldesktop";
 
@@ -21,6 +19,10 @@ const APP_ID = "com.quorel.quoreldesktop";
 function silentWav(samples = 1600) {
   return Buffer.concat([wavHeader(samples * 2), Buffer.alloc(samples * 2)]);
 }
+
+const NAME_FIELD = 'input[placeholder="Enter project name"]';
+const DESCRIPTION_FIELD = 'textarea[placeholder="Enter project description (optional)"]';
+const fieldValue = (session, selector) => session.execute(`return document.querySelector(arguments[0]).value;`, selector);
 
 describe("projects and kept transcriptions", { concurrency: false }, () => {
   let backend;
@@ -141,35 +143,42 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     assert.equal(backend.data.transcriptions.length, 0);
   });
 
-  // Open: in the full program the name typed right after the dialog opens is sometimes lost (seen
-  // in one run of two or three under load); the test runs and reports it until that is found.
-  it("creates a project typed at a person's pace, the name and the description each in its own field", { todo: "the name typed right after the dialog opens is sometimes lost" }, async (t) => {
+  // A person clicks "New project" and types the name at once, without waiting for the dialog to
+  // draw: every key lands in the name field. Once the name shows, a click on the description
+  // takes the next keys there.
+  it("creates a project typed at a person's pace, the name and the description each in its own field", async (t) => {
     if (!requireDesktop(t)) return;
-    // Of the program's windows named "Quorel", the one this page fills.
-    const [width, height] = await session.execute("return [innerWidth, innerHeight];");
-    const window = windowsNamed("Quorel")
-      .filter(isViewable)
-      .find((id) => sizeOf(id)?.width === width && sizeOf(id)?.height === height);
-    assert.ok(window, "the main window");
-    execFileSync("xdotool", ["windowactivate", "--sync", window]);
-    await waitFor("the main window to take the keys", () => activeWindow() === window);
+    const window = await mainWindowTakingKeys(session);
     await click(session, "button", "Projects");
-    await click(session, "button", "New project");
-    const name = 'input[placeholder="Enter project name"]';
-    const description = 'textarea[placeholder="Enter project description (optional)"]';
-    // The dialog opens with a transition: a person starts once it stands still.
-    await waitFor("the dialog to stand still", () => session.execute(`const c = document.querySelector(".mantine-Modal-content"); return !!c && c.getAnimations({ subtree: true }).length === 0 && [...document.querySelectorAll(".mantine-Modal-overlay")].every((o) => o.getAnimations().length === 0);`));
-    await pointerClick(session, window, name);
-    await waitFor("the name field focused", () => session.execute(`return document.activeElement === document.querySelector(arguments[0]);`, name));
-    // The click follows the last key at once, as a hand moves from the keyboard to the pointer.
+    // The keys follow the click through the X server as closely as a hand can.
+    await pointerClick(session, window, "main button", "New project");
     typeKeys("Finance 2027");
-    await pointerClick(session, window, description);
+    await waitFor("the name typed", async () => (await fieldValue(session, NAME_FIELD)) === "Finance 2027");
+    await pointerClick(session, window, DESCRIPTION_FIELD);
     typeKeys("Budget");
-    await waitFor("the description typed", async () => (await session.execute(`return document.querySelector(arguments[0]).value;`, description)) === "Budget");
-    assert.equal(await session.execute(`return document.querySelector(arguments[0]).value;`, name), "Finance 2027");
+    await waitFor("the description typed", async () => (await fieldValue(session, DESCRIPTION_FIELD)) === "Budget");
+    assert.equal(await fieldValue(session, NAME_FIELD), "Finance 2027");
 
     await click(session, 'button[type="submit"]', "Create");
     const created = await waitFor("the project at the back end", () => backend.data.projects.find((p) => p.name === "Finance 2027"));
     assert.equal(created.description, "Budget");
+  });
+
+  // WebKit hands the page a click as soon as it comes but keys one at a time, each once the page
+  // took the one before: while the page is busy, keys typed just before a click would reach it
+  // after the click, in the clicked field. Typed faster than the page takes them here (the dialog
+  // still drawing), with the click right after the last key.
+  it("keeps the keys typed right before a click in the field they were typed in", async (t) => {
+    if (!requireDesktop(t)) return;
+    const window = await mainWindowTakingKeys(session);
+    await click(session, "button", "Projects");
+    await pointerClick(session, window, "main button", "New project");
+    typeKeys("Marketing 2028");
+    await pointerClick(session, window, DESCRIPTION_FIELD);
+    typeKeys("Plans");
+    await waitFor("the description typed", async () => (await fieldValue(session, DESCRIPTION_FIELD)).endsWith("Plans"));
+    assert.equal(await fieldValue(session, NAME_FIELD), "Marketing 2028");
+    assert.equal(await fieldValue(session, DESCRIPTION_FIELD), "Plans");
+    await click(session, "button", "Cancel");
   });
 });

@@ -1,13 +1,15 @@
 // The settings page in the real program, as a signed-in user uses it: a text style created and
 // chosen there shapes the next dictation (the back-end stand-in's formatter shows the style's
-// prompt in the text it returns), and "Launch at Login" is on from the first sign-in and writes and
-// removes the autostart entry of the private home.
+// prompt in the text it returns), "Launch at Login" is on from the first sign-in and writes and
+// removes the autostart entry of the private home, and a bug report typed the moment its dialog
+// opens keeps every key.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireDesktop } from "./lib/env.mjs";
 import { pageText } from "./lib/session.mjs";
+import { mainWindowTakingKeys, pointerClick, typeKeys } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { activeWindow, windowsNamed } from "./lib/x11.mjs";
 import { dictate, startVoiceTyping, watchOverlay } from "./lib/voice.mjs";
@@ -112,5 +114,18 @@ describe("the settings page", { concurrency: false }, () => {
 
     await click(session, "input", "Launch at Login");
     await waitFor("the autostart entry to go", () => !existsSync(entry));
+  });
+
+  it("a bug report typed right after its dialog opens keeps every key, in the message", async (t) => {
+    if (!requireDesktop(t)) return;
+    await openSettings(fx.session, "System");
+    const window = await mainWindowTakingKeys(fx.session);
+    // Name and e-mail come filled in from the account; the keys follow the click at once.
+    await fx.session.execute(`[...document.querySelectorAll("button")].find((b) => b.innerText.trim() === "Report a bug").scrollIntoView({ block: "center" }); return true;`);
+    await pointerClick(fx.session, window, "button", "Report a bug");
+    typeKeys("The window froze after saving");
+    const message = 'textarea[placeholder="Describe the issue in detail..."]';
+    await waitFor("the message typed", async () => (await fx.session.execute(`return document.querySelector(arguments[0])?.value;`, message)) === "The window froze after saving");
+    await click(fx.session, "button", "Cancel");
   });
 });

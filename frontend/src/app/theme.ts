@@ -24,8 +24,12 @@ export const appTheme = createTheme({
     PasswordInput: { defaultProps: { size: "sm" } },
     Skeleton: { classNames: { root: classes.skeleton } },
     Switch: { styles: { track: { cursor: "pointer" } } },
+    // A dialog is in the page from the render that opens it (a transition would add it a frame or
+    // more later, while keys typed at once go elsewhere) and fades in where it stays, so a click
+    // lands on what is drawn under the pointer.
     Modal: {
-      defaultProps: { centered: true, radius: "12px", overlayProps: { backgroundOpacity: 0.1, blur: 2 } },
+      defaultProps: { centered: true, radius: "12px", overlayProps: { backgroundOpacity: 0.1, blur: 2 }, transitionProps: { duration: 0 } },
+      classNames: { content: classes.dialogFadeIn, overlay: classes.dialogFadeIn },
       styles: { content: { background: "white" }, header: { background: "white" } },
     },
     Table: {

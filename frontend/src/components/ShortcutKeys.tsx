@@ -1,9 +1,9 @@
-// The stored dictation shortcut as small key caps, for running text (the help page, the feature
-// onboardings); read again whenever the shortcut changes.
+// The stored dictation shortcut as small key caps, named as it is registered, for running text
+// (the help page, the feature onboardings); read again whenever the shortcut changes.
 import { Group, Kbd, Skeleton } from "@mantine/core";
 import { useEffect, useState } from "react";
 import { useShortcut } from "../hooks/useShortcut";
-import { getShortcutKeyLabel } from "../services/settings/shortcut";
+import { getShortcutKeyLabel, shownShortcutNames } from "../services/settings/shortcut";
 import { getPlatformName, knownPlatformName } from "../utils/platformName";
 
 function usePlatformName(): string | undefined {
@@ -24,7 +24,8 @@ function usePlatformName(): string | undefined {
 export function ShortcutKeys() {
   const { shortcut, isLoading } = useShortcut();
   const platform = usePlatformName();
-  const names = [...shortcut.modifiers, ...(shortcut.key ? [shortcut.key] : [])];
+  // Named as the native side registers it: a hot key shows its modifiers without sides.
+  const names = shownShortcutNames(shortcut);
   return (
     <Skeleton visible={isLoading} width="auto" display="inline-block" style={{ verticalAlign: "middle" }}>
       <Group

@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { waitFor } from "./wait.mjs";
+import { activeWindow, isViewable, sizeOf, windowsNamed } from "./x11.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -74,15 +75,19 @@ export async function saveAndWaitForRecord(session, before, { type = "transcript
 }
 
 /**
- * Clicks the middle of the first element matching the selector with the X pointer, as a person
- * does: the click goes through the X server into the window `windowId` (the page fills it), in
- * order with any keys typed before it.
+ * Clicks the middle of the first element matching the selector (and whose text or label is
+ * exactly `text`, when given) with the X pointer, as a person does: the click goes through the X
+ * server into the window `windowId` (the page fills it), in order with any keys typed before it.
  */
-export async function pointerClick(session, windowId, selector) {
-  const box = await waitFor(`${selector} on screen`, () =>
+export async function pointerClick(session, windowId, selector, text) {
+  const box = await waitFor(`${selector} "${text ?? ""}" on screen`, () =>
     session.execute(
-      `const el = document.querySelector(arguments[0]); if (!el) return null; const r = el.getBoundingClientRect(); return r.width > 0 && r.height > 0 ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;`,
+      `const el = [...document.querySelectorAll(arguments[0])].find((e) => arguments[1] === null || e.innerText.trim() === arguments[1] || e.getAttribute("aria-label") === arguments[1]);
+       if (!el) return null;
+       const r = el.getBoundingClientRect();
+       return r.width > 0 && r.height > 0 ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;`,
       selector,
+      text ?? null,
     ),
   );
   // Relative to the window itself: the X server translates, whatever the window manager's frame.
@@ -92,4 +97,17 @@ export async function pointerClick(session, windowId, selector) {
 /** Types through the X keyboard into whatever has the focus, `delayMs` between keys as a person types. */
 export function typeKeys(text, delayMs = 90) {
   execFileSync("xdotool", ["type", "--delay", String(delayMs), text]);
+}
+
+/** The X window the page fills, raised and given the keyboard, as a person's click would. */
+export async function mainWindowTakingKeys(session) {
+  // Of the program's windows named "Quorel", the one this page fills.
+  const [width, height] = await session.execute("return [innerWidth, innerHeight];");
+  const window = windowsNamed("Quorel")
+    .filter(isViewable)
+    .find((id) => sizeOf(id)?.width === width && sizeOf(id)?.height === height);
+  assert.ok(window, "the main window");
+  execFileSync("xdotool", ["windowactivate", "--sync", window]);
+  await waitFor("the main window to take the keys", () => activeWindow() === window);
+  return window;
 }

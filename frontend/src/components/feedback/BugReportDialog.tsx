@@ -2,6 +2,7 @@
 import { Box, Button, Group, Modal, Stack, Text, TextInput, Textarea } from "@mantine/core";
 import { useEffect, useRef, useState } from "react";
 import { useAppSelector } from "../../app/hooks";
+import { focusAtOnce } from "../../hooks/useDialogOpening";
 import { sendBugReport } from "../../services/telemetry/bugReport";
 import { reportMessage } from "../../services/telemetry/errorReports";
 import { notifyError, notifySuccess } from "../notifications";
@@ -67,7 +68,18 @@ export function BugReportDialog({ opened, onClose }: { opened: boolean; onClose:
           </div>
           <TextInput label="Name" placeholder="Your name" value={values.name} error={errors.name} onChange={(e) => set("name", e.currentTarget.value)} />
           <TextInput label="Email" placeholder="you@example.com" value={values.email} error={errors.email} onChange={(e) => set("email", e.currentTarget.value)} />
-          <Textarea label="Message" placeholder="Describe the issue in detail..." autosize minRows={5} value={values.message} error={errors.message} onChange={(e) => set("message", e.currentTarget.value)} />
+          {/* Name and e-mail are usually filled in already: the keys typed at once go to the message. */}
+          <Textarea
+            label="Message"
+            placeholder="Describe the issue in detail..."
+            autosize
+            minRows={5}
+            value={values.message}
+            error={errors.message}
+            onChange={(e) => set("message", e.currentTarget.value)}
+            ref={focusAtOnce}
+            data-autofocus
+          />
           <Group justify="flex-end">
             <Button variant="default" onClick={clearAndClose}>
               Cancel

@@ -2,6 +2,7 @@
 import { Box, Button, Group, Modal, SimpleGrid, Stack, Text, TextInput, Textarea, UnstyledButton } from "@mantine/core";
 import { useState, type ReactNode } from "react";
 import { useAnalytics } from "../../hooks/useAnalytics";
+import { focusAtOnce } from "../../hooks/useDialogOpening";
 import { AnalyticsEvent } from "../../services/telemetry/analytics";
 import { notifyError, notifySuccess } from "../notifications";
 import { EMPTY_FEEDBACK, HEARING_OPTIONS, OCCUPATIONS, validateFeedback, type FeedbackValues, type FormErrors } from "./feedbackForm";
@@ -120,7 +121,15 @@ export default function FeedbackDialog({ opened, hasSentFeedback, onClose, onSen
               We'd love to hear your thoughts. It takes 30 seconds.
             </Text>
           </div>
-          <TextInput label="What are you using the app for?" placeholder="e.g. meeting notes, interviews, dictation..." value={values.useCase} error={errors.useCase} onChange={(e) => set("useCase", e.currentTarget.value)} />
+          <TextInput
+            label="What are you using the app for?"
+            placeholder="e.g. meeting notes, interviews, dictation..."
+            value={values.useCase}
+            error={errors.useCase}
+            onChange={(e) => set("useCase", e.currentTarget.value)}
+            ref={focusAtOnce}
+            data-autofocus
+          />
           <Choices label="What best describes you?" options={OCCUPATIONS} value={values.occupation} error={errors.occupation} onChange={(v) => set("occupation", v)} />
           {values.occupation === "other" && (
             <TextInput label="Please specify" placeholder="Tell us more..." maxLength={200} value={values.occupationOther} error={errors.occupationOther} onChange={(e) => set("occupationOther", e.currentTarget.value)} />

@@ -1,9 +1,10 @@
 // Creates a shared project in the selected organization.
 import { Button, Group, Modal, Stack } from "@mantine/core";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useAppSelector } from "../../app/hooks";
 import { notifyError, notifySuccess } from "../../components/notifications";
 import { useAnalytics } from "../../hooks/useAnalytics";
+import { useResetOnOpen } from "../../hooks/useDialogOpening";
 import { useCreateProjectMutation } from "../../services/api/globalApi";
 import { AnalyticsEvent } from "../../services/telemetry/analytics";
 import { EMPTY_PROJECT_FORM, projectFormErrors, type ProjectFormValues } from "./projectForm";
@@ -22,12 +23,10 @@ export function NewProjectDialog({ opened, onClose, onCreated }: Props) {
   const [values, setValues] = useState<ProjectFormValues>(EMPTY_PROJECT_FORM);
   const [tried, setTried] = useState(false);
 
-  useEffect(() => {
-    if (opened) {
-      setValues(EMPTY_PROJECT_FORM);
-      setTried(false);
-    }
-  }, [opened]);
+  useResetOnOpen(opened, () => {
+    setValues(EMPTY_PROJECT_FORM);
+    setTried(false);
+  });
 
   const cancel = () => {
     setValues(EMPTY_PROJECT_FORM);

@@ -4,6 +4,7 @@
 // typed before a click are handled before the click moves the focus.
 import { Stack, TextInput, Textarea } from "@mantine/core";
 import { memo, useCallback, type Dispatch, type SetStateAction } from "react";
+import { focusAtOnce } from "../../hooks/useDialogOpening";
 import { DESCRIPTION_MAX, NAME_MAX, type ProjectFormValues, projectFormErrors } from "./projectForm";
 import { ProjectAppearancePicker } from "./ProjectAppearancePicker";
 
@@ -34,6 +35,7 @@ export function ProjectFormFields({ values, onChange, showErrors }: Props) {
           onChange((v) => ({ ...v, name }));
         }}
         error={errors.name}
+        ref={focusAtOnce}
         data-autofocus
       />
       <Textarea

@@ -1,7 +1,8 @@
 // Edits a project's name, description, icon and colour.
 import { Button, Group, Modal, Stack } from "@mantine/core";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { notifyError, notifySuccess } from "../../components/notifications";
+import { useResetOnOpen } from "../../hooks/useDialogOpening";
 import { useUpdateProjectMutation } from "../../services/api/globalApi";
 import type { Project } from "../../state/types";
 import { EMPTY_PROJECT_FORM, formOfProject, projectFormErrors, sameForm, type ProjectFormValues } from "./projectForm";
@@ -19,13 +20,12 @@ export function ProjectSettingsDialog({ opened, onClose, project, onUpdated }: P
   const [initial, setInitial] = useState<ProjectFormValues>(EMPTY_PROJECT_FORM);
   const [values, setValues] = useState<ProjectFormValues>(EMPTY_PROJECT_FORM);
 
-  useEffect(() => {
-    if (!opened) return;
+  // Taken from the project each time the dialog opens, not while it is open.
+  useResetOnOpen(opened, () => {
     const form = formOfProject(project);
     setInitial(form);
     setValues(form);
-    // Taken from the project each time the dialog opens, not while it is open.
-  }, [opened]);
+  });
 
   const errors = projectFormErrors(values);
   const changed = !sameForm(values, initial);

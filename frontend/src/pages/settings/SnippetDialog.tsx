@@ -1,6 +1,7 @@
 // Adding or editing one snippet.
 import { Button, Group, Modal, Stack, Text, TextInput, Textarea } from "@mantine/core";
-import { useEffect, useState } from "react";
+import { useState } from "react";
+import { useResetOnOpen } from "../../hooks/useDialogOpening";
 import { MAX_SNIPPET_REPLACEMENT_LENGTH, MAX_SNIPPET_VALUE_LENGTH, type Snippet } from "../../services/settings/snippets";
 import { validateSnippet, type SnippetForm } from "../../services/settings/styleRules";
 
@@ -23,11 +24,10 @@ export function SnippetDialog({ opened, snippet, initialValue = "", onClose, onS
   const [form, setForm] = useState<SnippetForm>({ value: "", replacement: "" });
   const [errors, setErrors] = useState<Partial<Record<keyof SnippetForm, string>>>({});
 
-  useEffect(() => {
-    if (!opened) return;
+  useResetOnOpen(opened, () => {
     setForm(snippet ? { value: snippet.value, replacement: snippet.replacement } : { value: initialValue, replacement: "" });
     setErrors({});
-  }, [opened, snippet, initialValue]);
+  });
 
   const change = (key: keyof SnippetForm, value: string) => {
     setForm((f) => ({ ...f, [key]: value }));

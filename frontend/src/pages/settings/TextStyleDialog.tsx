@@ -1,6 +1,7 @@
 // Creating or editing a custom text style (kept on this computer by the native side).
 import { Button, ColorInput, Group, Modal, Stack, Text, TextInput, Textarea, Title } from "@mantine/core";
-import { useEffect, useState } from "react";
+import { useState } from "react";
+import { useResetOnOpen } from "../../hooks/useDialogOpening";
 import { notifyError } from "../../components/notifications";
 import { IpcCommand, invokeCommand } from "../../platform/ipc";
 import { NEW_STYLE_COLOR, validateStyle, type StyleForm } from "../../services/settings/styleRules";
@@ -20,11 +21,10 @@ export function TextStyleDialog({ opened, style, onClose }: Props) {
   const [errors, setErrors] = useState<Partial<Record<keyof StyleForm, string>>>({});
   const [busy, setBusy] = useState(false);
 
-  useEffect(() => {
-    if (!opened) return;
+  useResetOnOpen(opened, () => {
     setForm(style ? { prompt: style.prompt, name: style.name, color: style.color } : EMPTY);
     setErrors({});
-  }, [opened, style]);
+  });
 
   const change = (key: keyof StyleForm, value: string) => {
     setForm((f) => ({ ...f, [key]: value }));

@@ -2,8 +2,9 @@
 import { Button, Group, Modal, Stack, TagsInput, Text } from "@mantine/core";
 import { skipToken } from "@reduxjs/toolkit/query";
 import { IconSettings, IconTag } from "@tabler/icons-react";
-import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
+import { useResetOnOpen } from "../../hooks/useDialogOpening";
 import { useGetTagsQuery } from "../../services/api/globalApi";
 import type { Tag } from "../../services/api/types";
 import { addsTag } from "./detailEdits";
@@ -25,12 +26,10 @@ export function EditTagsDialog({ opened, onClose, organizationId, currentTags, o
   const [saving, setSaving] = useState(false);
   // The suggestion list closes after each pick, so that it never lies over Cancel and Save.
   const [listOpen, setListOpen] = useState(false);
-  useEffect(() => {
-    if (opened) {
-      setSelected(currentTags.map((t) => t.tag));
-      setSearch("");
-    }
-  }, [opened, currentTags]);
+  useResetOnOpen(opened, () => {
+    setSelected(currentTags.map((t) => t.tag));
+    setSearch("");
+  });
 
   const names = useMemo(() => {
     const known = (tagsQuery.data?.tags ?? []).map((t) => t.tag);

@@ -1,7 +1,8 @@
 // Names for the speakers of a transcript; an empty name means the default label.
 import { Button, Group, Modal, Stack, Text, TextInput } from "@mantine/core";
 import { IconUsers } from "@tabler/icons-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
+import { useResetOnOpen } from "../../hooks/useDialogOpening";
 import { sortedSpeakerKeys, speakerNamesFrom } from "./detailEdits";
 
 interface Props {
@@ -15,9 +16,7 @@ interface Props {
 export function SpeakerNamesDialog({ opened, onClose, speakerNames, onSave }: Props) {
   const [inputs, setInputs] = useState<Record<string, string>>({});
   const [saving, setSaving] = useState(false);
-  useEffect(() => {
-    if (opened) setInputs(Object.fromEntries(Object.entries(speakerNames).map(([k, v]) => [k, v ?? ""])));
-  }, [opened, speakerNames]);
+  useResetOnOpen(opened, () => setInputs(Object.fromEntries(Object.entries(speakerNames).map(([k, v]) => [k, v ?? ""]))));
 
   const save = async () => {
     setSaving(true);

@@ -1,7 +1,8 @@
 // Asks for a new instruction before a custom analysis is generated again.
 import { Button, Modal, Stack, Text, Textarea } from "@mantine/core";
 import { IconSparkles } from "@tabler/icons-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
+import { useResetOnOpen } from "../../../hooks/useDialogOpening";
 import { analysisType } from "./analysisTypes";
 
 interface Props {
@@ -12,9 +13,7 @@ interface Props {
 
 export function RegenerateAnalysisDialog({ opened, onClose, onGenerate }: Props) {
   const [instruction, setInstruction] = useState("");
-  useEffect(() => {
-    if (opened) setInstruction("");
-  }, [opened]);
+  useResetOnOpen(opened, () => setInstruction(""));
   const custom = analysisType("custom")!;
   const Icon = custom.icon;
   return (
