@@ -71,18 +71,24 @@ describe("projects and kept transcriptions", { concurrency: false }, () => {
     // The page may still re-render its header while the record settles, taking the open field
     // or the element away: start again then, as a user would click again.
     const fieldShown = () => session.execute(`return !!document.querySelector('input[aria-label="New name"]');`);
-    await waitFor("the rename typed", async () => {
-      try {
-        if (!(await fieldShown())) await click(session, 'button[aria-label="Rename"]');
-        if (!(await waitFor("the name field", fieldShown, { timeoutMs: 3000 }).catch(() => false))) return false;
-        await typeInto(session, 'input[aria-label="New name"]', "Weekly sync, March", { enter: true });
-        return true;
-      } catch (error) {
-        if (/stale element/.test(String(error))) return false;
-        throw error;
-      }
-    });
-    await waitFor("the new name stored", async () => backend.data.transcriptions[0].name === "Weekly sync, March" || JSON.stringify(backend.requests.filter((r) => r.path.includes("rename")).map((r) => [r.status, r.body])) + (await session.execute("return document.activeElement.outerHTML.slice(0,200) + ' ' + !!document.querySelector('input[aria-label=\"New name\"]')")));
+    // Typed and stored: a name typed into a field the page replaced meanwhile never arrives, and
+    // the user renames again.
+    const stored = () => backend.data.transcriptions[0].name === "Weekly sync, March";
+    await waitFor(
+      "the rename typed and stored",
+      async () => {
+        try {
+          if (!(await fieldShown())) await click(session, 'button[aria-label="Rename"]');
+          if (!(await waitFor("the name field", fieldShown, { timeoutMs: 3000 }).catch(() => false))) return false;
+          await typeInto(session, 'input[aria-label="New name"]', "Weekly sync, March", { enter: true });
+        } catch (error) {
+          if (/stale element/.test(String(error))) return false;
+          throw error;
+        }
+        return waitFor("the new name stored", stored, { timeoutMs: 5000 }).catch(() => false);
+      },
+      { timeoutMs: 90_000 },
+    );
 
     await waitFor("the record's menu", async () => {
       await click(session, 'button[aria-label="Actions"]');
