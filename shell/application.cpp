@@ -119,23 +119,22 @@ public:
 
     quorel::Result<void> emit(std::string_view event, nlohmann::json const& payload) override
     {
-        QUOREL_TRY(auto script, event_script(event, payload));
-        post_to_main([this, event = std::string(event), script = std::move(script)] { m_host->deliver_event(event, script); });
+        QUOREL_TRY(auto call, event_call(event, payload));
+        post_to_main([this, call = std::move(call)] { m_host->deliver_event(call); });
         return {};
     }
 
     quorel::Result<void> emit_to(std::string_view label, std::string_view event, nlohmann::json const& payload) override
     {
-        QUOREL_TRY(auto script, event_script(event, payload));
-        post_to_main([this, label = std::string(label), event = std::string(event), script = std::move(script)] {
-            m_host->deliver_event(event, script, label);
-        });
+        QUOREL_TRY(auto call, event_call(event, payload));
+        post_to_main([this, label = std::string(label), call = std::move(call)] { m_host->deliver_event(call, label); });
         return {};
     }
 
     quorel::Result<void> emit_bytes(std::string_view event, std::span<std::uint8_t const> bytes) override
     {
-        post_to_main([this, event = std::string(event), script = bytes_event_script(event, bytes)] { m_host->deliver_event(event, script); });
+        QUOREL_TRY(auto call, bytes_event_call(event, bytes));
+        post_to_main([this, call = std::move(call)] { m_host->deliver_event(call); });
         return {};
     }
 

@@ -114,45 +114,46 @@ bool is_byte_array(nlohmann::json const& value)
     return true;
 }
 
-std::string json_bytes_event_script(std::string_view event, nlohmann::json const& bytes)
+std::string base64_of(std::span<std::uint8_t const> bytes)
 {
-    std::vector<std::uint8_t> raw;
-    raw.reserve(bytes.size());
-    for (auto const& item : bytes)
-        raw.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
-    return bytes_event_script(event, raw);
+    std::string text;
+    // What g_base64_encode_step and _close may write without line breaks, at most.
+    text.resize((bytes.size() / 3 + 1) * 4 + 4);
+    gint state = 0;
+    gint save = 0;
+    auto written = g_base64_encode_step(bytes.data(), bytes.size(), FALSE, text.data(), &state, &save);
+    written += g_base64_encode_close(FALSE, text.data() + written, &state, &save);
+    text.resize(written);
+    return text;
+}
+
+quorel::Result<void> check_event_name(std::string_view event)
+{
+    if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr))
+        return quorel::make_error("cannot send an event whose name is not UTF-8");
+    return {};
 }
 
 } // namespace
 
-std::string bytes_event_script(std::string_view event, std::span<std::uint8_t const> bytes)
+quorel::Result<EventCall> bytes_event_call(std::string_view event, std::span<std::uint8_t const> bytes)
 {
-    static constexpr std::string_view PREFIX = "window.__QUOREL__&&__QUOREL__.dispatchBytes(";
-    auto name = nlohmann::json(event).dump();
-    std::string script;
-    // What g_base64_encode_step and _close may write without line breaks, at most.
-    auto room = (bytes.size() / 3 + 1) * 4 + 4;
-    script.reserve(PREFIX.size() + name.size() + room + 4);
-    script += PREFIX;
-    script += name;
-    script += ",\"";
-    auto start = script.size();
-    script.resize(start + room);
-    gint state = 0;
-    gint save = 0;
-    auto written = g_base64_encode_step(bytes.data(), bytes.size(), FALSE, script.data() + start, &state, &save);
-    written += g_base64_encode_close(FALSE, script.data() + start + written, &state, &save);
-    script.resize(start + written);
-    script += "\")";
-    return script;
+    QUOREL_TRY_VOID(check_event_name(event));
+    return EventCall { std::string(event), base64_of(bytes), true };
 }
 
-quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload)
+quorel::Result<EventCall> event_call(std::string_view event, nlohmann::json const& payload)
 {
+    QUOREL_TRY_VOID(check_event_name(event));
     try {
-        if (is_byte_array(payload))
-            return json_bytes_event_script(event, payload);
-        return "window.__QUOREL__&&__QUOREL__.dispatch(" + nlohmann::json(event).dump() + "," + payload.dump() + ")";
+        if (is_byte_array(payload)) {
+            std::vector<std::uint8_t> raw;
+            raw.reserve(payload.size());
+            for (auto const& item : payload)
+                raw.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
+            return EventCall { std::string(event), base64_of(raw), true };
+        }
+        return EventCall { std::string(event), payload.dump(), false };
     } catch (nlohmann::json::exception const& e) {
         return quorel::make_error(std::string("cannot serialise the payload of ") + std::string(event) + ": " + e.what());
     }

@@ -5,8 +5,8 @@
 //
 //   page → native  JSON text {"cmd": name, "payload": value} or {"cmd": name, "bytes": base64}
 //   native → page  reply JSON text {"ok": value} or {"err": value}
-//                  scripts __QUOREL__.dispatch(event, payload) and
-//                  __QUOREL__.channelMessage(id, message), arguments JSON-encoded
+//                  events: calls of EVENT_CALL_BODY or BYTES_EVENT_CALL_BODY (see EventCall)
+//                  channel messages: scripts __QUOREL__.channelMessage(id, message), JSON-encoded
 
 #include <shell/invocation.h>
 #include <sys/base/result.h>
@@ -49,12 +49,25 @@ std::string reply_text(JsonText value);
 // The reply that stands for a large answer kept under `token` (see reply_store.h): {"reply": token}.
 std::string large_reply_text(std::string_view token);
 
-// The scripts that deliver an event and a channel message. Fail only when the payload cannot be
-// serialised (a text that is not UTF-8). A payload that is a long array of byte values (an audio
-// chunk) is sent as base64, which the bridge script turns back into the same array.
-quorel::Result<std::string> event_script(std::string_view event, nlohmann::json const& payload);
-// The script that delivers an event whose payload is these byte values, in that compact form.
-std::string bytes_event_script(std::string_view event, std::span<std::uint8_t const> bytes);
+// An event as the page receives it: WindowHost calls one of two function bodies that never change
+// (so the page's engine compiles each once, and no script text per event is left behind as
+// garbage), with the event name as argument "e" and the payload as argument "p": its JSON text,
+// which the body parses, or for a byte payload the bytes in base64, which the bridge script turns
+// back into the same array (listen) or into a Uint8Array (listenBytes).
+struct EventCall {
+    std::string event;
+    std::string payload;
+    bool bytes { false };
+};
+inline constexpr std::string_view EVENT_CALL_BODY = "window.__QUOREL__&&__QUOREL__.dispatch(e,JSON.parse(p))";
+inline constexpr std::string_view BYTES_EVENT_CALL_BODY = "window.__QUOREL__&&__QUOREL__.dispatchBytes(e,p)";
+
+// Fails only when the name or the payload cannot be serialised (a text that is not UTF-8). A
+// payload that is a long array of byte values (an audio chunk) goes as bytes.
+quorel::Result<EventCall> event_call(std::string_view event, nlohmann::json const& payload);
+// An event whose payload is these byte values. Fails for a name that is not UTF-8.
+quorel::Result<EventCall> bytes_event_call(std::string_view event, std::span<std::uint8_t const> bytes);
+// The script that delivers a channel message (several may go as one script, see script_batch.h).
 quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json const& message);
 
 // The page's message naming the events it listens for: {"cmd": LISTENING_COMMAND, "payload":

@@ -590,14 +590,26 @@ void WindowHost::evaluate_everywhere(std::string const& script)
         evaluate(*window, script);
 }
 
-void WindowHost::deliver_event(std::string_view event, std::string const& script, std::optional<std::string_view> label)
+void WindowHost::deliver_event(EventCall const& call, std::optional<std::string_view> label)
 {
+    GVariant* arguments = nullptr;
     for (auto& window : m_windows) {
-        if (label && window->label != *label)
+        if ((label && window->label != *label) || !window->listening.contains(call.event))
             continue;
-        if (window->listening.contains(event))
-            evaluate(*window, script);
+        if (!arguments) {
+            GVariantBuilder builder;
+            g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+            g_variant_builder_add(&builder, "{sv}", "e", g_variant_new_string(call.event.c_str()));
+            g_variant_builder_add(&builder, "{sv}", "p", g_variant_new_string(call.payload.c_str()));
+            // Owned here, so one value can go to several windows.
+            arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+        }
+        auto body = call.bytes ? BYTES_EVENT_CALL_BODY : EVENT_CALL_BODY;
+        webkit_web_view_call_async_javascript_function(window->view, body.data(), static_cast<gssize>(body.size()), arguments, nullptr,
+            nullptr, nullptr, nullptr, nullptr);
     }
+    if (arguments)
+        g_variant_unref(arguments);
 }
 
 void WindowHost::destroy(HostedWindow& window)

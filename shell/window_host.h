@@ -6,6 +6,7 @@
 
 #include <shell/app_paths.h>
 #include <shell/application.h>
+#include <shell/bridge_protocol.h>
 #include <shell/context.h>
 #include <shell/rendering.h>
 #include <shell/uri_scheme.h>
@@ -82,8 +83,9 @@ public:
     void evaluate(HostedWindow&, std::string const& script);
     void evaluate_in(std::string_view label, std::string const& script);
     void evaluate_everywhere(std::string const& script);
-    // Runs an event's script in every window (or the one labelled `label`) that listens for it.
-    void deliver_event(std::string_view event, std::string const& script, std::optional<std::string_view> label = std::nullopt);
+    // Calls the event's function body (see EventCall) in every window (or the one labelled
+    // `label`) that listens for it.
+    void deliver_event(EventCall const&, std::optional<std::string_view> label = std::nullopt);
 
     // Destroys the window and forgets it (a close that was not prevented).
     void destroy(HostedWindow&);

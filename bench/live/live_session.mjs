@@ -5,9 +5,9 @@
 //    looping into the virtual microphone and the live transcript growing on screen. Printed as a
 //    percentage of one core, with the breakdown per process. Target: under 5 % while recording.
 //    Beside it, in the same run, the floor: the bare webview (BARE_WEBVIEW) receiving the same
-//    audio chunks the same way (10 a second, 3200 bytes, a dispatchBytes script each) with a
+//    audio chunks the same way (10 a second, 3200 bytes, a dispatchBytes call each) with a
 //    listener that only counts them, then also drawing 300 bars on a canvas of the size of the
-//    page's own.
+//    page's own, at most as many frames a second as the page's (10; BARS_FPS to change).
 // 2. Uploading a WAV of UPLOAD_MINUTES minutes with the program's "upload_multipart" command (as the
 //    save road does) against `curl -F` posting the same file to the same loopback receiver; each
 //    side three times, best run kept. Target: at least 0.9 × curl's rate.
@@ -103,7 +103,22 @@ function programPid(session) {
 const percentOf = (ticks, ms) => ((ticks / TICKS / (ms / 1000)) * 100).toFixed(2);
 
 /** CPU per process name over `ms`, in percent of one core, with the busiest threads. */
+/** The proportional resident memory (MB) of the tree's web processes. */
+function webProcessMB(root) {
+  let kb = 0;
+  for (const p of tree(root)) {
+    if (p.name !== "WebKitWebProces") continue;
+    try {
+      kb += Number(readFileSync(`/proc/${p.pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m)?.[1] ?? 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return kb / 1024;
+}
+
 async function measure(root, ms) {
+  const memoryBefore = webProcessMB(root);
   const before = new Map(tree(root).map((p) => [p.pid, p]));
   const threadsBefore = threads(root);
   await new Promise((r) => setTimeout(r, ms));
@@ -115,7 +130,7 @@ async function measure(root, ms) {
   const busiest = [...byThread].filter(([, ticks]) => ticks > 0).sort((a, b) => b[1] - a[1]).slice(0, 8);
   return {
     percent: Number(percentOf(total, ms)),
-    breakdown: [...rows].map(([name, ticks]) => `${name} ${percentOf(ticks, ms)}%`).join(", "),
+    breakdown: [...rows].map(([name, ticks]) => `${name} ${percentOf(ticks, ms)}%`).join(", ") + `; web process PSS ${memoryBefore.toFixed(1)} → ${webProcessMB(root).toFixed(1)} MB`,
     threads: busiest.map(([name, ticks]) => `${name} ${percentOf(ticks, ms)}%`).join(", "),
   };
 }
@@ -124,6 +139,8 @@ async function measure(root, ms) {
 async function floorOnce(mode, barsSize, ms) {
   const env = { ...process.env, QUOREL_BENCH: mode };
   if (barsSize) [env.BARS_WIDTH, env.BARS_HEIGHT] = barsSize.map(String);
+  // The rate the page's bars paint at most (BARS_FPS to compare another).
+  env.BARS_FPS = process.env.BARS_FPS ?? "10";
   const child = spawn(bareWebview, [], { env, stdio: ["ignore", "pipe", "ignore"] });
   try {
     await new Promise((resolve, reject) => {

@@ -13,11 +13,14 @@
 //                times, then exits
 //   events       as idle, and from "ready" on receives what a recording sends the page: every
 //                100 ms one chunk of 3200 bytes of 16-bit audio, delivered as the program's shell
-//                delivers it (webkit_web_view_evaluate_javascript of a dispatchBytes call with the
-//                bytes in base64), decoded once into bytes for a listener that only counts them
+//                delivers it (webkit_web_view_call_async_javascript_function of one unchanging
+//                dispatchBytes body with the event name and the bytes in base64 as its arguments;
+//                EVENTS_DELIVERY=script: a script of its own per chunk with the bytes inside its
+//                source, as the shell delivered before), decoded once into bytes for a listener
+//                that only counts them; prints "received N" every 5 s
 //   events-bars  as events, and draws 300 level bars from the chunks on a canvas of
-//                BARS_WIDTH × BARS_HEIGHT CSS pixels (default 1280 × 84), as one path, at most 30
-//                frames a second while a bar moves
+//                BARS_WIDTH × BARS_HEIGHT CSS pixels (default 1280 × 84), as one path, at most
+//                BARS_FPS (default 30) frames a second while a bar moves
 // Every mode draws without compositing when there is no GPU, as the program's windows do, so that
 // the floor of a figure draws the way the program draws.
 
@@ -41,7 +44,7 @@ namespace {
 constexpr char PAGE[] = "<!doctype html><html><head><meta charset=\"utf-8\"><title>bench</title></head>"
                         "<body><div id=\"root\"><p>ready</p></div></body></html>";
 
-// The events page: the listener the floor's chunks reach, and with ?bars=W,H the bars.
+// The events page: the listener the floor's chunks reach, and with ?bars=W,H[,FPS] the bars.
 constexpr char EVENTS_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="utf-8"><title>bench</title>
 <style>html,body{margin:0;height:100%}canvas{position:fixed;left:0;bottom:0}</style></head>
 <body><div id="root"><p>ready</p></div><script>
@@ -50,7 +53,7 @@ constexpr char EVENTS_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="
   let received = 0;
   let feed = () => {};
   if (size) {
-    const [width, height] = size.split(",").map(Number);
+    const [width, height, fps = 30] = size.split(",").map(Number);
     const BARS = 300;
     const canvas = document.createElement("canvas");
     const ratio = window.devicePixelRatio || 1;
@@ -67,7 +70,7 @@ constexpr char EVENTS_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="
     let last = 0;
     const draw = (now) => {
       frame = 0;
-      if (now - last < 1000 / 30 - 1) return void (frame = requestAnimationFrame(draw));
+      if (now - last < 1000 / fps - 1) return void (frame = requestAnimationFrame(draw));
       last = now;
       let moving = false;
       ctx.clearRect(0, 0, width, height);
@@ -126,8 +129,14 @@ int env_number(char const* name, int fallback)
 
 // Ten chunks a second of 1600 samples (100 ms at 16 kHz): a tone whose loudness and pitch change
 // from chunk to chunk, so the bars move as they do with speech.
+constexpr char const* CALL_BODY = "window.__QUOREL__&&__QUOREL__.dispatchBytes(e,p)";
+
 struct ChunkFeed {
     WebKitWebView* view;
+    // As the program's shell: webkit_web_view_call_async_javascript_function of one unchanging
+    // body with the event and the base64 as arguments. EVENTS_DELIVERY=script: a script of its own
+    // per chunk with the base64 in its source.
+    bool by_call { true };
     std::uint64_t serial { 0 };
     std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(3200);
 
@@ -142,6 +151,17 @@ struct ChunkFeed {
         }
         serial++;
         gchar* encoded = g_base64_encode(bytes.data(), bytes.size());
+        if (by_call) {
+            // One function body for every chunk, the event and the bytes passed as its arguments.
+            GVariantBuilder arguments;
+            g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&arguments, "{sv}", "e", g_variant_new_string("stream_audio"));
+            g_variant_builder_add(&arguments, "{sv}", "p", g_variant_new_take_string(encoded));
+            GVariant* owned = g_variant_ref_sink(g_variant_builder_end(&arguments));
+            webkit_web_view_call_async_javascript_function(view, CALL_BODY, -1, owned, nullptr, nullptr, nullptr, nullptr, nullptr);
+            g_variant_unref(owned);
+            return;
+        }
         std::string script = std::string("window.__QUOREL__&&__QUOREL__.dispatchBytes(\"stream_audio\",\"") + encoded + "\")";
         g_free(encoded);
         webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -310,7 +330,8 @@ int main(int argc, char** argv)
     if (events)
         uri += "events";
     if (what == "events-bars")
-        uri += "?bars=" + std::to_string(env_number("BARS_WIDTH", 1280)) + "," + std::to_string(env_number("BARS_HEIGHT", 84));
+        uri += "?bars=" + std::to_string(env_number("BARS_WIDTH", 1280)) + "," + std::to_string(env_number("BARS_HEIGHT", 84)) + ","
+            + std::to_string(env_number("BARS_FPS", 30));
     webkit_web_view_load_uri(view, uri.c_str());
     bench::when_rendered(view, [what, events, view] {
         std::printf("ready\n");
@@ -325,7 +346,15 @@ int main(int argc, char** argv)
             g_timeout_add(100, [](gpointer data) -> gboolean {
                 static_cast<ChunkFeed*>(data)->send();
                 return G_SOURCE_CONTINUE;
-            }, new ChunkFeed { view });
+            }, new ChunkFeed { view, std::string_view(std::getenv("EVENTS_DELIVERY") ? std::getenv("EVENTS_DELIVERY") : "") != "script" });
+            // Every 5 s, how many chunks the page has received: proof the chunks reach it.
+            g_timeout_add(5000, [](gpointer data) -> gboolean {
+                bench::run_in_page(static_cast<WebKitWebView*>(data), "return __QUOREL__.received();", [](std::string const& count) {
+                    std::printf("received %s\n", count.c_str());
+                    std::fflush(stdout);
+                });
+                return G_SOURCE_CONTINUE;
+            }, view);
         }
     });
     gtk_main();

@@ -16,6 +16,8 @@
 //                                                           listen() listeners get the same array
 //                                                           of numbers, listenBytes() listeners
 //                                                           a Uint8Array of the bytes
+//                  (both called from one unchanging function body per form, the event name and
+//                  the payload passed as its arguments, not written into a script per event)
 //                  __QUOREL__.channelMessage(id, message)   a message on a per-call channel
 //   channel arguments serialise as {"__quorelChannel": id}.
 //   page → native: {cmd: "__listening", payload: {events: [names]}} whenever the set of event

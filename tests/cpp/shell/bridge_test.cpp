@@ -84,22 +84,32 @@ TEST(Bridge, FacilityCommandsSplitIntoNameAndCommand)
         EXPECT_FALSE(shell::split_plugin_command(cmd)) << cmd;
 }
 
-TEST(Bridge, RawBytesMakeTheSameCompactScript)
+TEST(Bridge, RawBytesTravelAsBase64)
 {
     struct Case {
         std::vector<std::uint8_t> bytes;
         std::string base64;
     };
-    for (auto const& c : std::vector<Case> { { {}, "" }, { { 0x4d }, "TQ==" }, { { 0x4d, 0x61 }, "TWE=" }, { { 0x4d, 0x61, 0x6e }, "TWFu" }, { { 0, 0xff, 0x10, 0x80 }, "AP8QgA==" } })
-        EXPECT_EQ(shell::bytes_event_script("e", c.bytes), "window.__QUOREL__&&__QUOREL__.dispatchBytes(\"e\",\"" + c.base64 + "\")");
+    for (auto const& c : std::vector<Case> { { {}, "" }, { { 0x4d }, "TQ==" }, { { 0x4d, 0x61 }, "TWE=" }, { { 0x4d, 0x61, 0x6e }, "TWFu" }, { { 0, 0xff, 0x10, 0x80 }, "AP8QgA==" } }) {
+        auto call = shell::bytes_event_call("e", c.bytes);
+        ASSERT_TRUE(call.ok());
+        EXPECT_EQ(call->event, "e");
+        EXPECT_EQ(call->payload, c.base64);
+        EXPECT_TRUE(call->bytes);
+    }
 
-    // A chunk of audio: the same script as for its array of byte values.
+    // A chunk of audio: the same call as for its array of byte values.
     std::vector<std::uint8_t> chunk(3200);
     for (std::size_t i = 0; i < chunk.size(); ++i)
         chunk[i] = static_cast<std::uint8_t>(i * 37);
-    auto from_json = shell::event_script("stream_audio", nlohmann::json(chunk));
+    auto from_json = shell::event_call("stream_audio", nlohmann::json(chunk));
+    auto from_bytes = shell::bytes_event_call("stream_audio", chunk);
     ASSERT_TRUE(from_json.ok());
-    EXPECT_EQ(shell::bytes_event_script("stream_audio", chunk), *from_json);
+    ASSERT_TRUE(from_bytes.ok());
+    EXPECT_EQ(from_json->payload, from_bytes->payload);
+    EXPECT_TRUE(from_json->bytes);
+    EXPECT_FALSE(shell::bytes_event_call("\xc3", chunk).ok());
+    EXPECT_FALSE(shell::bytes_event_call(std::string_view("a\0b", 3), chunk).ok());
 }
 
 TEST(Bridge, LongByteArraysTravelAsBase64)
@@ -107,9 +117,10 @@ TEST(Bridge, LongByteArraysTravelAsBase64)
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < 32; ++i)
         bytes.insert(bytes.end(), { 0xff, 0xff, 0xff });
-    auto compact = shell::event_script("stream_audio", bytes);
+    auto compact = shell::event_call("stream_audio", bytes);
     ASSERT_TRUE(compact.ok());
-    EXPECT_EQ(*compact, "window.__QUOREL__&&__QUOREL__.dispatchBytes(\"stream_audio\",\"" + std::string(128, '/') + "\")");
+    EXPECT_TRUE(compact->bytes);
+    EXPECT_EQ(compact->payload, std::string(128, '/'));
 
     // Anything else keeps its JSON form: short arrays, values outside a byte, other numbers.
     auto big = nlohmann::json(bytes);
@@ -119,9 +130,10 @@ TEST(Bridge, LongByteArraysTravelAsBase64)
     auto fraction = nlohmann::json(bytes);
     fraction[0] = 1.5;
     for (auto const& payload : { nlohmann::json(std::vector<std::uint8_t>(8, 1)), big, negative, fraction }) {
-        auto script = shell::event_script("e", payload);
-        ASSERT_TRUE(script.ok());
-        EXPECT_EQ(*script, "window.__QUOREL__&&__QUOREL__.dispatch(\"e\"," + payload.dump() + ")");
+        auto call = shell::event_call("e", payload);
+        ASSERT_TRUE(call.ok());
+        EXPECT_FALSE(call->bytes);
+        EXPECT_EQ(call->payload, payload.dump());
     }
 }
 
@@ -143,17 +155,16 @@ TEST(Bridge, RepliesAndScriptsAreJsonEncoded)
     // Text that is not UTF-8 (a file name from disk) is replaced, never fatal.
     EXPECT_EQ(shell::reply_text(true, std::string("a\xff")), "{\"ok\":\"a\xEF\xBF\xBD\"}");
 
+    // The name and the payload are arguments of an unchanging function body, never script text:
+    // what they hold arrives as it is (the payload as JSON text the body parses).
     auto hostile = std::string("\");alert(1);//</script>\u2028");
-    auto script = shell::event_script(hostile, { { "k", hostile } });
-    ASSERT_TRUE(script.ok());
-    std::string_view prefix = "window.__QUOREL__&&__QUOREL__.dispatch(";
-    ASSERT_TRUE(script->starts_with(prefix));
-    ASSERT_TRUE(script->ends_with(")"));
-    // The arguments are exactly one JSON array's elements: the name and the payload round-trip.
-    auto args = nlohmann::json::parse("[" + script->substr(prefix.size(), script->size() - prefix.size() - 1) + "]");
-    EXPECT_EQ(args, nlohmann::json::array({ hostile, { { "k", hostile } } }));
+    auto call = shell::event_call(hostile, { { "k", hostile } });
+    ASSERT_TRUE(call.ok());
+    EXPECT_EQ(call->event, hostile);
+    EXPECT_EQ(nlohmann::json::parse(call->payload), (nlohmann::json { { "k", hostile } }));
 
-    EXPECT_FALSE(shell::event_script("e", std::string("\xc3")).ok());
+    EXPECT_FALSE(shell::event_call("e", std::string("\xc3")).ok());
+    EXPECT_FALSE(shell::event_call("\xc3", 1).ok());
     EXPECT_EQ(*shell::channel_script(7, { { "progress", 1 } }), R"(window.__QUOREL__&&__QUOREL__.channelMessage(7,{"progress":1}))");
 }
 

@@ -68,6 +68,16 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
   await until(() => again.length >= 1);
   seen.chunkAgain = again.length === 1 && chunks.length === 1;
 
+  // Any name and payload arrive exactly as sent (nothing of them is read as script), a byte
+  // listener gets a Uint8Array, and events of both forms keep the order they were sent in.
+  const hostile = "\");alert(1);//<\/script>\u2028";
+  const mixed = [];
+  bridge.listen(hostile, (e) => mixed.push([e.event, e.payload]));
+  bridge.listenBytes("raw", (e) => mixed.push([e.event, e.payload instanceof Uint8Array, Array.from(e.payload)]));
+  await bridge.invoke("mixed", { name: hostile });
+  await until(() => mixed.length >= 3);
+  seen.mixed = mixed;
+
   const response = await fetch("files://localhost/big.bin");
   const body = new Uint8Array(await response.arrayBuffer());
   seen.file = { status: response.status, type: response.headers.get("content-type"), length: body.length, last: body[body.length - 1] };
@@ -201,6 +211,8 @@ void check_report(nlohmann::ordered_json const& seen)
       "location": "denied"
     })");
     expected["chunk"] = chunk_bytes();
+    auto hostile = std::string("\");alert(1);//</script>\u2028");
+    expected["mixed"] = nlohmann::json::array({ { hostile, { { "k", hostile } } }, { "raw", true, { 0, 1, 255 } }, { hostile, 2 } });
     nlohmann::json actual(seen);
     auto channel = actual["channel"];
     actual.erase("channel");
@@ -287,6 +299,12 @@ void check_report(nlohmann::ordered_json const& seen)
                     (void)app->emit("chunk", chunk_bytes());
                     responder.resolve(nullptr);
                 }).detach();
+            } else if (call.command == "mixed") {
+                auto name = (*args)["name"].get<std::string>();
+                (void)call.app->emit(name, { { "k", name } });
+                (void)call.app->emit_bytes("raw", std::vector<std::uint8_t> { 0, 1, 255 });
+                (void)call.app->emit(name, 2);
+                call.responder.resolve(nullptr);
             } else if (call.command == "report") {
                 call.responder.resolve(nullptr);
                 if (args->contains("failure"))

@@ -19,6 +19,8 @@ import { ProjectSelector } from "./ProjectSelector";
 import { RecordingOptionsMenu } from "./RecordingOptionsMenu";
 import { SessionSettingsPopover } from "./SessionSettingsPopover";
 
+const SESSION_BARS_FPS = 10;
+
 const fade = (shown: boolean) => ({ opacity: shown ? 1 : 0, transition: "opacity 0.2s linear", pointerEvents: shown ? undefined : ("none" as const) });
 
 // A side piece: 26 px above the bottom on one row; when stacked, on the top row, centred on the
@@ -58,7 +60,9 @@ export function RecordingPanel({ type, onControlsHeight }: { type: SessionType; 
         </Box>
       )}
       <Box pos="absolute" left={0} right={0} bottom={0} h={PANEL_HEIGHT} style={{ ...fade(recorderState === "recording"), pointerEvents: "none" }}>
-        <SpectrumBars event={IpcEvent.STREAM_AUDIO} bars={300} fullWidth fadeOut={false} height={PANEL_HEIGHT} color={palette.neutral.lightBlue} live={recorderState === "recording"} />
+        {/* 300 bars across the window at 10 frames a second, the rate the chunks arrive: each
+            chunk still moves them, and every painted frame is the whole band drawn again. */}
+        <SpectrumBars event={IpcEvent.STREAM_AUDIO} bars={300} fullWidth fadeOut={false} height={PANEL_HEIGHT} color={palette.neutral.lightBlue} live={recorderState === "recording"} maxFps={SESSION_BARS_FPS} />
       </Box>
       <Box pos="absolute" bottom={0} left={0} right={0} h={height} style={{ pointerEvents: "none" }}>
         <Box ref={rows.refs.left} pos="absolute" left={SIDE_MARGIN} maw={pillRoom} style={{ ...side(rows.oneRow), pointerEvents: "auto" }}>
