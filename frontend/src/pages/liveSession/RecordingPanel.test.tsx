@@ -4,6 +4,7 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../plat
 import type { RecordingTranscript } from "../../services/recording/LiveSessionController";
 import type { RecordingValue } from "../../services/recording/RecordingContext";
 import { renderWithApp } from "../../test/renderWithApp";
+import { AppendList } from "../../utils/appendList";
 import { RecordingPanel } from "./RecordingPanel";
 
 const recording = vi.hoisted(() => ({ value: {} as Partial<RecordingValue & RecordingTranscript> }));
@@ -26,7 +27,7 @@ describe("the recording panel's bars", () => {
 
   it("move with every chunk of a session but paint at most 10 frames a second", async () => {
     recording.value = {
-      recorderState: "recording", isRecording: true, isPaused: false, isUploading: false, finalTokens: [], nonFinalTokens: [],
+      recorderState: "recording", isRecording: true, isPaused: false, isUploading: false, finalTokens: AppendList.empty(), nonFinalTokens: [],
       translationConfig: { type: "one_way", target_language: "de" }, sessionContext: null, selectedProjectId: null,
       start: vi.fn(async () => {}), setTranslationConfig: vi.fn(), setSessionContext: vi.fn(), setSelectedProjectId: vi.fn(),
     };
