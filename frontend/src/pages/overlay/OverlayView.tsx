@@ -46,7 +46,15 @@ let pageController: DictationController | undefined;
 function startPageController(): void {
   if (pageController) return;
   pageController = new DictationController(pageDictationDependencies());
-  void pageController.start();
+  // Without its listeners the overlay can do nothing: say why instead of failing unheard.
+  const controller = pageController;
+  void (async () => {
+    try {
+      await controller.start();
+    } catch (error) {
+      console.error("[DICTATION]: Failed to listen for the recording events", error);
+    }
+  })();
   window.addEventListener("pagehide", () => void pageController?.dispose(), { once: true });
 }
 
