@@ -5,7 +5,7 @@
 // The program (build/src/quorel, as `make run` starts it: no automation flag) in a private home,
 // signed in through the back-end stand-in the way a user signs in (under WebKitWebDriver, which
 // is then closed; the keyring keeps the session), started again with WebKit's inspector server on
-// a free loopback port (bench/lib/inspector.mjs drives and inspects its page through it), on the
+// a free loopback port (bench/lib/page_probe.mjs drives and inspects its page through it), on the
 // Transcribe page, a live transcription started with the record button. The virtual microphone
 // gets a tone the whole time (sox into pacat on the desktop's microphone sink); the recognition
 // stand-in, scripted, answers it with a meeting's words, one every 250 ms, sentences of 12 to 20
@@ -44,7 +44,7 @@ import { startGroup, stopGroup } from "../../tests/e2e/lib/processes.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { buttonState, clickLabel, clickLink, liveText, pathname } from "../../tests/e2e/lib/ui.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { PageInspector, cpuProfile, formatCollections, formatHeap, formatMainThread, formatProfile, garbageCollections, heapSnapshotSummary, mainThreadTime } from "../lib/inspector.mjs";
+import { PageProbe, cpuProfile, formatCollections, formatHeap, formatMainThread, formatProfile, garbageCollections, heapSnapshotSummary, mainThreadTime } from "../lib/page_probe.mjs";
 import { loadAverage, read, soundServer } from "../lib/proc.mjs";
 import { AFTER_RESTART, meetingScript } from "./meeting_script.mjs";
 import { MeetingSampler } from "./meeting_sampler.mjs";
@@ -228,7 +228,7 @@ async function startFloor() {
 }
 
 async function openPage() {
-  return PageInspector.open({ port: inspectorPort, label: "settings", timeoutMs: 120_000 });
+  return PageProbe.open({ port: inspectorPort, label: "settings", timeoutMs: 120_000 });
 }
 
 const tasks = (pid) => {

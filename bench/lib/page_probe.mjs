@@ -10,7 +10,7 @@
 // Target.sendMessageToTarget for the page's target, every answer and event comes back inside
 // Target.dispatchMessageFromTarget.
 //
-//   const page = await PageInspector.open({ port, label: "settings" });
+//   const page = await PageProbe.open({ port, label: "settings" });
 //   const heap = await heapSnapshotSummary(page);            // formatHeap(heap)
 //   const [cpu, gc] = await Promise.all([cpuProfile(page, 20_000), garbageCollections(page, 20_000)]);
 //   await page.close();
@@ -151,7 +151,7 @@ export function readMessage(buf, big = BIG_MESSAGE_BYTES) {
 }
 
 /** One inspector connection to one page of the program. */
-export class PageInspector {
+export class PageProbe {
   #socket;
   #nextId = 1;
   #outerId = 1;
@@ -187,7 +187,7 @@ export class PageInspector {
         const pages = (await listTargets(port)).filter((t) => t.type === "WebPage");
         if (!pages.length) last = "the inspector server lists no page";
         for (const page of pages) {
-          const inspector = await PageInspector.connect(port, page);
+          const inspector = await PageProbe.connect(port, page);
           const found = await inspector.evaluate("window.__QUOREL__ ? window.__QUOREL__.label : null").catch(() => null);
           if (found === label) {
             // The page's inspector clock (the times of timeline records and collections) runs
@@ -208,7 +208,7 @@ export class PageInspector {
 
   static async connect(port, { connection, target, type }) {
     const socket = await connectWebSocket(`ws://127.0.0.1:${port}/socket/${connection}/${target}/${type}`);
-    const inspector = new PageInspector(socket);
+    const inspector = new PageProbe(socket);
     await Promise.race([inspector.#targetReady, sleep(15_000).then(() => Promise.reject(new Error("the page announced no target within 15 s")))]);
     return inspector;
   }

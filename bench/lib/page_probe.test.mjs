@@ -3,7 +3,7 @@
 // whole gives. Run: node --test bench/lib/
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { readMessage, summarizeSnapshot } from "./inspector.mjs";
+import { readMessage, summarizeSnapshot } from "./page_probe.mjs";
 
 // JSON with every non-ASCII character written as \uXXXX (surrogate pairs for the rest), as a
 // server may write it.
