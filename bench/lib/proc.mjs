@@ -1,5 +1,6 @@
 // Process trees and their CPU, read from /proc: every thread's time on a CPU and the times it
 // was put on one (/proc/<pid>/task/<tid>/schedstat), and the machine's load.
+import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -113,3 +114,20 @@ export function spread(values, digits = 0) {
   return `median ${v[Math.floor(v.length / 2)].toFixed(digits)} (${v[0].toFixed(digits)}-${v.at(-1).toFixed(digits)})`;
 }
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+/**
+ * The web processes of the program whose private home is `homeRoot` (another program's are told
+ * apart by the home in their environment).
+ */
+export function webProcesses(homeRoot) {
+  let pids = [];
+  try {
+    pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
+  } catch {
+    return []; // none
+  }
+  return pids.filter((pid) => read(`/proc/${pid}/environ`).includes(homeRoot));
+}
+
+/** Resident memory of `pids` together, in kB (a process that ended counts nothing). */
+export const residentKb = (pids) => pids.reduce((kb, pid) => kb + Number(/VmRSS:\s+(\d+)/.exec(read(`/proc/${pid}/status`))?.[1] ?? 0), 0);

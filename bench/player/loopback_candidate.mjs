@@ -12,57 +12,27 @@
 // src/content_security_policy.cpp; not kept).
 //   QUOREL_BINARY=… scripts/with-desktop node bench/player/loopback_candidate.mjs [RUNS]
 import { randomBytes } from "node:crypto";
-import { execFileSync, spawn } from "node:child_process";
-import { closeSync, mkdirSync, openSync, readFileSync, readSync, statSync, writeSync } from "node:fs";
+import { closeSync, mkdirSync, openSync, readFileSync, readSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { startSignedInProgram } from "../../tests/e2e/lib/program.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { WAV_RATE, wavHeader } from "../../tests/e2e/lib/wav.mjs";
+import { WAV_RATE, writeRepeatedWav } from "../../tests/e2e/lib/wav.mjs";
+import { residentKb, webProcesses } from "../lib/proc.mjs";
+import { listenToOutput } from "../lib/sound_output.mjs";
 
 const runs = Number(process.argv[2] ?? 2);
 const PLAY_S = Number(process.env.PLAY_S ?? 30);
 const SECONDS = 3 * 3600;
 
-function writeWav(path) {
-  const second = Buffer.alloc(WAV_RATE * 2);
-  for (let i = 0; i < WAV_RATE; i++) second.writeInt16LE(Math.round(9000 * Math.sin((2 * Math.PI * (220 + 60 * Math.floor(i / 4000)) * i) / WAV_RATE)), i * 2);
-  const fd = openSync(path, "w");
-  writeSync(fd, wavHeader(WAV_RATE * 2 * SECONDS));
-  for (let s = 0; s < SECONDS; s++) writeSync(fd, second);
-  closeSync(fd);
-}
+// Tones changing every quarter second.
+const tones = (i) => 9000 * Math.sin((2 * Math.PI * (220 + 60 * Math.floor(i / 4000)) * i) / WAV_RATE);
 
-function listen() {
-  const monitor = `${execFileSync("pactl", ["get-default-sink"], { encoding: "utf8" }).trim()}.monitor`;
-  const child = spawn("parec", ["--raw", "--format=s16le", "--channels=1", "--rate=16000", "--latency-msec=5", "-d", monitor], { stdio: ["ignore", "pipe", "ignore"] });
-  const loud = [];
-  child.stdout.on("data", (chunk) => {
-    let peak = 0;
-    for (let i = 0; i + 1 < chunk.length; i += 2) peak = Math.max(peak, Math.abs(chunk.readInt16LE(i)));
-    if (peak > 500) loud.push(Date.now());
-  });
-  return {
-    firstSoundAfter: (t) => waitFor("sound at the sound server", () => loud.find((at) => at >= t) ?? null, { timeoutMs: 15_000 }),
-    silence: () => waitFor("silence", () => (loud.length === 0 || Date.now() - loud.at(-1) > 300 ? true : null), { timeoutMs: 10_000 }),
-    stop: () => child.kill(),
-  };
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 let fx;
-const webRssMb = () => {
-  let kb = 0;
-  for (const pid of execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean)) {
-    try {
-      if (readFileSync(`/proc/${pid}/environ`, "latin1").includes(fx.home.root)) kb += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return kb / 1024;
-};
+const webRssMb = () => residentKb(webProcesses(fx.home.root)) / 1024;
 
 const rows = { metadata: [], first: [], seek: [], grow: [], served: [] };
 let server;
@@ -72,7 +42,7 @@ try {
   await session.command("POST", "/timeouts", { script: 60000 });
   mkdirSync(join(fx.data, "recordings"), { recursive: true });
   const file = join(fx.data, "recordings", "three-hours.wav");
-  writeWav(file);
+  writeRepeatedWav(file, SECONDS, tones);
   const size = statSync(file).size;
   const token = randomBytes(24).toString("hex");
   let served = 0;
@@ -100,7 +70,7 @@ try {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const url = `http://127.0.0.1:${server.address().port}/${token}/three-hours`;
-  const ear = listen();
+  const ear = listenToOutput();
   for (let run = 0; run < runs; run++) {
     const t0 = Date.now();
     await session.executeAsync(`

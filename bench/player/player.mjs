@@ -14,13 +14,14 @@
 // this file from this source); measured the same way.
 //
 //   bench/player/run.sh [RUNS]
-import { execFileSync, spawn } from "node:child_process";
-import { closeSync, mkdirSync, openSync, readFileSync, writeSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startSignedInProgram } from "../../tests/e2e/lib/program.mjs";
 import { playerState } from "../../tests/e2e/lib/player.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { WAV_RATE, wavHeader } from "../../tests/e2e/lib/wav.mjs";
+import { WAV_RATE, writeRepeatedWav } from "../../tests/e2e/lib/wav.mjs";
+import { residentKb, webProcesses } from "../lib/proc.mjs";
+import { listenToOutput } from "../lib/sound_output.mjs";
 import { sideBySide } from "../lib/floor.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
@@ -34,63 +35,15 @@ if (!process.env.QUOREL_DESKTOP || !process.env.QUOREL_BINARY) {
 }
 
 // Tone syllables (four a second), so that the sound is audible everywhere in the file.
-function writeWav(path) {
-  const second = Buffer.alloc(WAV_RATE * 2);
-  for (let i = 0; i < WAV_RATE; i++) {
-    const n = Math.floor(i / (WAV_RATE / 4));
-    const envelope = 0.3 + 0.7 * Math.abs(Math.sin((Math.PI * (i % (WAV_RATE / 4))) / (WAV_RATE / 4)));
-    second.writeInt16LE(Math.round(9000 * envelope * Math.sin((2 * Math.PI * (220 + 60 * n) * i) / WAV_RATE)), i * 2);
-  }
-  const fd = openSync(path, "w");
-  writeSync(fd, wavHeader(WAV_RATE * 2 * SECONDS));
-  for (let s = 0; s < SECONDS; s++) writeSync(fd, second);
-  closeSync(fd);
-}
+const syllables = (i) => {
+  const n = Math.floor(i / (WAV_RATE / 4));
+  const envelope = 0.3 + 0.7 * Math.abs(Math.sin((Math.PI * (i % (WAV_RATE / 4))) / (WAV_RATE / 4)));
+  return 9000 * envelope * Math.sin((2 * Math.PI * (220 + 60 * n) * i) / WAV_RATE);
+};
 
-// The sound server's output, as arrival times of audible 5 ms fragments.
-function listen() {
-  const monitor = `${execFileSync("pactl", ["get-default-sink"], { encoding: "utf8" }).trim()}.monitor`;
-  const child = spawn("parec", ["--raw", "--format=s16le", "--channels=1", "--rate=16000", "--latency-msec=5", "-d", monitor], { stdio: ["ignore", "pipe", "ignore"] });
-  const loud = [];
-  child.stdout.on("data", (chunk) => {
-    let peak = 0;
-    for (let i = 0; i + 1 < chunk.length; i += 2) peak = Math.max(peak, Math.abs(chunk.readInt16LE(i)));
-    if (peak > 500) loud.push(Date.now());
-  });
-  return {
-    firstSoundAfter: (t) => waitFor("sound at the sound server", () => loud.find((at) => at >= t) ?? null, { timeoutMs: 15_000 }),
-    silence: () => waitFor("silence at the sound server", () => (loud.length === 0 || Date.now() - loud.at(-1) > 300 ? true : null), { timeoutMs: 10_000 }),
-    stop: () => child.kill(),
-  };
-}
 
 let fx;
-const webPids = () => {
-  let pids = [];
-  try {
-    pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-  return pids.filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/environ`, "latin1").includes(fx.home.root);
-    } catch {
-      return false;
-    }
-  });
-};
-const webRssMb = () => {
-  let kb = 0;
-  for (const pid of webPids()) {
-    try {
-      kb += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return kb / 1024;
-};
+const webRssMb = () => residentKb(webProcesses(fx.home.root)) / 1024;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const FLOOR = `
@@ -137,13 +90,13 @@ try {
   const { session } = fx;
   await session.command("POST", "/timeouts", { script: 60000 });
   mkdirSync(join(fx.data, "recordings"), { recursive: true });
-  writeWav(join(fx.data, "recordings", `${ID}.wav`));
+  writeRepeatedWav(join(fx.data, "recordings", `${ID}.wav`), SECONDS, syllables);
   fx.backend.data.transcriptions.push({
     id: ID, name: "Three hours", organization_id: "org-personal", project_id: "p-personal", author_id: "u1", created_at: "2026-03-05T14:07:00Z",
     transcription_type: "transcription", async_transcription_status: "completed", recording_duration_ms: SECONDS * 1000,
     tokens: [{ text: "Hello", start_ms: 0, end_ms: 500, is_final: true, speaker: "1", language: "en" }], speaker_names: {}, parameters: {}, tag_ids: [], analysis_results: [],
   });
-  const ear = listen();
+  const ear = listenToOutput();
   const element = async (selector) => Object.values(await session.command("POST", "/element", { using: "css selector", value: selector }))[0];
   const realClick = async (selector) => {
     const id = await element(selector);

@@ -14,42 +14,24 @@
 import { spawn } from "node:child_process";
 import { resolve } from "node:path";
 import { startSignedInProgram } from "../../tests/e2e/lib/program.mjs";
-import { threads, tree } from "../lib/proc.mjs";
+import { follow, sleep, tree } from "../lib/proc.mjs";
 
 const [quorel, bareWebview, runsArg] = process.argv.slice(2);
 const RUNS = Number(runsArg ?? 3);
 const SECONDS = Number(process.env.IDLE_SECONDS ?? 10);
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 8000);
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 // Follows the tree that `pids` gives for `seconds`; answers % of a core, wake-ups per second and
 // the threads that woke most.
 async function measure(pids, seconds) {
-  let last = threads(pids());
-  const total = new Map();
-  const step = () => {
-    const now = threads(pids());
-    for (const [tid, t] of now) {
-      const before = last.get(tid) ?? { cpuNs: 0, wakeups: 0 };
-      const sum = total.get(tid) ?? { name: t.name, cpuNs: 0, wakeups: 0 };
-      sum.cpuNs += t.cpuNs - before.cpuNs;
-      sum.wakeups += t.wakeups - before.wakeups;
-      total.set(tid, sum);
-    }
-    last = now;
-  };
-  const timer = setInterval(step, 200);
+  const watch = follow(pids);
   await sleep(seconds * 1000);
-  clearInterval(timer);
-  step();
-  const rows = [...total.values()];
-  const cpuNs = rows.reduce((s, r) => s + r.cpuNs, 0);
-  const wakeups = rows.reduce((s, r) => s + r.wakeups, 0);
-  rows.sort((a, b) => b.wakeups - a.wakeups);
+  const result = watch.stop();
+  const byWakeups = [...result.threads].sort((a, b) => b.wakeupsPerSecond - a.wakeupsPerSecond);
   return {
-    cpuPercent: (cpuNs / 1e9 / seconds) * 100,
-    wakeupsPerSecond: wakeups / seconds,
-    busiest: rows.slice(0, 6).map((r) => `${r.name} ${(r.wakeups / seconds).toFixed(1)}/s ${(r.cpuNs / 1e6 / seconds).toFixed(2)} ms/s`).join("; "),
+    cpuPercent: result.cpuMsPerSecond / 10,
+    wakeupsPerSecond: result.wakeupsPerSecond,
+    busiest: byWakeups.slice(0, 6).map((t) => `${t.name} ${t.wakeupsPerSecond.toFixed(1)}/s ${t.cpuMsPerSecond.toFixed(2)} ms/s`).join("; "),
   };
 }
 

@@ -18,15 +18,15 @@
 // with a floor print program and floor as median (min–max) and the ratio of the medians.
 //
 //   bench/transcripts/run.sh [RUNS]
-import { execFileSync } from "node:child_process";
 import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from "node:fs";
 import { join } from "node:path";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startSignedIn } from "../../tests/e2e/lib/session.mjs";
-import { playerState } from "../../tests/e2e/lib/player.mjs";
+import { keptTranscription, playerState } from "../../tests/e2e/lib/player.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
 import { WAV_RATE, wavHeader } from "../../tests/e2e/lib/wav.mjs";
 import { BRIDGE_GET, replayOf, sideBySide } from "../lib/floor.mjs";
+import { residentKb, webProcesses } from "../lib/proc.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const binary = process.env.QUOREL_BINARY;
@@ -40,15 +40,10 @@ const WORDS = "so the next item on the agenda is the budget for the third quarte
 
 function transcript(id, tokens, durationMs) {
   const step = durationMs / tokens;
-  return {
+  return keptTranscription({
     id,
     name: `Bench ${id}`,
-    organization_id: "org-personal",
-    project_id: "p-personal",
-    author_id: "u1",
-    created_at: "2026-03-05T14:07:00Z",
-    transcription_type: "transcription",
-    async_transcription_status: "completed",
+    seconds: durationMs / 1000,
     recording_duration_ms: durationMs,
     tokens: Array.from({ length: tokens }, (_, i) => ({
       text: `${i % 12 === 0 ? "" : " "}${WORDS[i % WORDS.length]}`,
@@ -58,11 +53,7 @@ function transcript(id, tokens, durationMs) {
       speaker: String(1 + (Math.floor(i / 40) % 3)),
       language: "en",
     })),
-    speaker_names: {},
-    parameters: {},
-    tag_ids: [],
-    analysis_results: [],
-  };
+  });
 }
 
 // Four seconds of 16 kHz mono tone "syllables" (four a second, each with its own pitch and
@@ -118,34 +109,9 @@ const p95 = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)];
 };
-// Resident kilobytes of this run's web processes (other programs' are told apart by the
-// private home in their environment).
-const webPids = () => {
-  let pids = [];
-  try {
-    pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-  return pids.filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/environ`, "latin1").includes(home.root);
-    } catch {
-      return false; // the process ended meanwhile
-    }
-  });
-};
-const webRss = () => {
-  let total = 0;
-  for (const pid of webPids()) {
-    try {
-      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return total;
-};
+// This run's web processes and their resident kilobytes.
+const webPids = () => webProcesses(home.root);
+const webRss = () => residentKb(webPids());
 // Nanoseconds on a CPU of the web processes' main threads (the page's thread).
 const webMainCpuNs = () => {
   let total = 0;

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { requireDesktop } from "./lib/env.mjs";
-import { playerState, shownSeconds } from "./lib/player.mjs";
+import { clickPlay, keptTranscription, openTranscription, playerState, shownSeconds } from "./lib/player.mjs";
 import { startSignedInProgram } from "./lib/program.mjs";
 import { waitFor } from "./lib/wait.mjs";
 
@@ -22,25 +22,17 @@ describe("a compressed recording in the player", { concurrency: false }, () => {
     mkdirSync(join(fx.data, "recordings"), { recursive: true });
     // 3.66 s of a 440 Hz tone in Vorbis, kept as a picked OGG file is ("<id>.ogg").
     execFileSync("sox", ["-n", "-r", "48000", "-c", "1", join(fx.data, "recordings", "ogg-rec.ogg"), "synth", String(SECONDS), "sine", "440", "vol", "0.5"]);
-    fx.backend.data.transcriptions.push({
-      id: "ogg-rec",
-      name: "Picked tone",
-      organization_id: "org-personal",
-      project_id: "p-personal",
-      author_id: "u1",
-      created_at: "2026-03-05T14:07:00Z",
-      transcription_type: "transcription",
-      async_transcription_status: "completed",
-      recording_duration_ms: SECONDS * 1000,
-      tokens: [
-        { text: "Tone", start_ms: 0, end_ms: 1500, is_final: true, speaker: "1", language: "en" },
-        { text: " ends", start_ms: 1500, end_ms: 3600, is_final: true, speaker: "1", language: "en" },
-      ],
-      speaker_names: {},
-      parameters: {},
-      tag_ids: [],
-      analysis_results: [],
-    });
+    fx.backend.data.transcriptions.push(
+      keptTranscription({
+        id: "ogg-rec",
+        name: "Picked tone",
+        seconds: SECONDS,
+        tokens: [
+          { text: "Tone", start_ms: 0, end_ms: 1500, is_final: true, speaker: "1", language: "en" },
+          { text: " ends", start_ms: 1500, end_ms: 3600, is_final: true, speaker: "1", language: "en" },
+        ],
+      }),
+    );
   });
 
   after(async () => {
@@ -50,7 +42,7 @@ describe("a compressed recording in the player", { concurrency: false }, () => {
   it("shows the decoded length, plays from a click on Play and stops at its end", { timeout: 120_000 }, async (t) => {
     if (!requireDesktop(t)) return;
     const { session } = fx;
-    await session.execute(`history.pushState({}, "", "/transcription/ogg-rec"); dispatchEvent(new PopStateEvent("popstate")); return true;`);
+    await openTranscription(session, "ogg-rec");
     const shown = await waitFor("the recording's duration", async () => {
       const state = await playerState(session);
       return state?.duration && state.duration !== "0:00" ? state : null;
@@ -60,8 +52,7 @@ describe("a compressed recording in the player", { concurrency: false }, () => {
     assert.equal(shown.position, "0:00");
 
     // A real click: the sound may start only from the user's gesture.
-    const play = await session.command("POST", "/element", { using: "css selector", value: '[data-testid="audio-player"] button[aria-label="Play"]' });
-    await session.command("POST", `/element/${Object.values(play)[0]}/click`, {});
+    await clickPlay(session);
     const playing = await waitFor("the position to move on", async () => {
       const state = await playerState(session);
       return shownSeconds(state.position) >= 1 ? state : null;

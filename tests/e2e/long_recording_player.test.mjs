@@ -4,26 +4,17 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { closeSync, mkdirSync, openSync, writeSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { requireDesktop } from "./lib/env.mjs";
-import { playerState, shownSeconds } from "./lib/player.mjs";
+import { clickPlay, keptTranscription, openTranscription, playerState, shownSeconds } from "./lib/player.mjs";
 import { startSignedInProgram } from "./lib/program.mjs";
 import { click } from "./lib/ui.mjs";
 import { waitFor } from "./lib/wait.mjs";
-import { WAV_RATE, wavHeader } from "./lib/wav.mjs";
+import { WAV_RATE, writeRepeatedWav } from "./lib/wav.mjs";
 
 const SECONDS = 3720; // 1:02:00 of generated 16 kHz mono PCM (119 MB)
 
-// One second of a 440 Hz tone, repeated for the whole file (written a second at a time).
-function writeLongWav(path) {
-  const second = Buffer.alloc(WAV_RATE * 2);
-  for (let i = 0; i < WAV_RATE; i++) second.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / WAV_RATE)), i * 2);
-  const fd = openSync(path, "w");
-  writeSync(fd, wavHeader(WAV_RATE * 2 * SECONDS));
-  for (let s = 0; s < SECONDS; s++) writeSync(fd, second);
-  closeSync(fd);
-}
 
 // Whether audible sound reaches the sound server's default output (read from its monitor).
 function soundAtServer(timeoutMs) {
@@ -50,27 +41,20 @@ describe("a recording of over an hour in the player", { concurrency: false }, ()
     if (!requireDesktop(t)) return;
     fx = await startSignedInProgram({ binary: process.env.QUOREL_BINARY });
     mkdirSync(join(fx.data, "recordings"), { recursive: true });
-    writeLongWav(join(fx.data, "recordings", "long-rec.wav"));
-    fx.backend.data.transcriptions.push({
-      id: "long-rec",
-      name: "Long meeting",
-      organization_id: "org-personal",
-      project_id: "p-personal",
-      author_id: "u1",
-      created_at: "2026-03-05T14:07:00Z",
-      transcription_type: "transcription",
-      async_transcription_status: "completed",
-      recording_duration_ms: SECONDS * 1000,
-      tokens: [
-        { text: "Opening", start_ms: 0, end_ms: 800, is_final: true, speaker: "1", language: "en" },
-        { text: " words", start_ms: 800, end_ms: 1600, is_final: true, speaker: "1", language: "en" },
-        { text: " closing", start_ms: (SECONDS - 15) * 1000, end_ms: (SECONDS - 14) * 1000, is_final: true, speaker: "1", language: "en" },
-      ],
-      speaker_names: {},
-      parameters: {},
-      tag_ids: [],
-      analysis_results: [],
-    });
+    // A 440 Hz tone for the whole file.
+    writeRepeatedWav(join(fx.data, "recordings", "long-rec.wav"), SECONDS, (i) => 8000 * Math.sin((2 * Math.PI * 440 * i) / WAV_RATE));
+    fx.backend.data.transcriptions.push(
+      keptTranscription({
+        id: "long-rec",
+        name: "Long meeting",
+        seconds: SECONDS,
+        tokens: [
+          { text: "Opening", start_ms: 0, end_ms: 800, is_final: true, speaker: "1", language: "en" },
+          { text: " words", start_ms: 800, end_ms: 1600, is_final: true, speaker: "1", language: "en" },
+          { text: " closing", start_ms: (SECONDS - 15) * 1000, end_ms: (SECONDS - 14) * 1000, is_final: true, speaker: "1", language: "en" },
+        ],
+      }),
+    );
   });
 
   after(async () => {
@@ -80,7 +64,7 @@ describe("a recording of over an hour in the player", { concurrency: false }, ()
   it("seeks near the end, plays from there to the end, and the sound reaches the sound server", { timeout: 150_000 }, async (t) => {
     if (!requireDesktop(t)) return;
     const { session } = fx;
-    await session.execute(`history.pushState({}, "", "/transcription/long-rec"); dispatchEvent(new PopStateEvent("popstate")); return true;`);
+    await openTranscription(session, "long-rec");
     await waitFor("the recording's duration", async () => (await playerState(session))?.duration === "1:02:00", { timeoutMs: 30_000 });
 
     // To the end with the keyboard on the position slider, then back twice by ten seconds.
@@ -92,8 +76,7 @@ describe("a recording of over an hour in the player", { concurrency: false }, ()
     await waitFor("the position 20 s before the end", async () => (await playerState(session)).position === "1:01:40");
 
     // A real click: the sound may start only from the user's gesture.
-    const play = await session.command("POST", "/element", { using: "css selector", value: '[data-testid="audio-player"] button[aria-label="Play"]' });
-    await session.command("POST", `/element/${Object.values(play)[0]}/click`, {});
+    await clickPlay(session);
     // While the first sound is on its way the button shows a spinner; then Pause over moving time.
     const playing = await waitFor("the position to move on", async () => {
       const state = await playerState(session);

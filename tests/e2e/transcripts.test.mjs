@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { exportFile } from "../fakes/backend/export.mjs";
 import { privateHome, requireDesktop } from "./lib/env.mjs";
 import { clearStoredSession, installRecordingBrowser, pageText, startBackendOnBuildPorts, startSignedIn } from "./lib/session.mjs";
-import { playerState, shownSeconds } from "./lib/player.mjs";
+import { keptTranscription, openTranscription, playerState, shownSeconds } from "./lib/player.mjs";
 import { waitFor } from "./lib/wait.mjs";
 import { WAV_RATE, wavHeader } from "./lib/wav.mjs";
 import { windowsNamed } from "./lib/x11.mjs";
@@ -32,16 +32,11 @@ function toneWav(seconds) {
 
 // 150 blocks of four words over the 30 seconds, speakers taking turns: far taller than the page.
 const LONG_ID = "rec-long";
-const LONG_RECORD = {
+const LONG_RECORD = keptTranscription({
   id: LONG_ID,
   name: "All-hands, long",
-  organization_id: "org-personal",
-  project_id: "p-personal",
-  author_id: "u1",
+  seconds: SECONDS,
   created_at: "2026-03-05T15:07:00Z",
-  transcription_type: "transcription",
-  async_transcription_status: "completed",
-  recording_duration_ms: SECONDS * 1000,
   tokens: Array.from({ length: 600 }, (_, i) => ({
     text: ` w${i}`,
     start_ms: i * 50,
@@ -50,22 +45,12 @@ const LONG_RECORD = {
     speaker: String(1 + (Math.floor(i / 4) % 2)),
     language: "en",
   })),
-  speaker_names: {},
-  parameters: {},
-  tag_ids: [],
-  analysis_results: [],
-};
+});
 
-const RECORD = {
+const RECORD = keptTranscription({
   id: ID,
   name: "Design review: Q3?",
-  organization_id: "org-personal",
-  project_id: "p-personal",
-  author_id: "u1",
-  created_at: "2026-03-05T14:07:00Z",
-  transcription_type: "transcription",
-  async_transcription_status: "completed",
-  recording_duration_ms: SECONDS * 1000,
+  seconds: SECONDS,
   tokens: [
     { text: "Let's", start_ms: 0, end_ms: 400, is_final: true, speaker: "1", language: "en" },
     { text: " start", start_ms: 400, end_ms: 900, is_final: true, speaker: "1", language: "en" },
@@ -73,10 +58,7 @@ const RECORD = {
     { text: " the plan.", start_ms: 15000, end_ms: 16000, is_final: true, speaker: "2", language: "en" },
   ],
   speaker_names: { 1: "Ana", 2: null },
-  parameters: {},
-  tag_ids: [],
-  analysis_results: [],
-};
+});
 
 describe("a kept transcript: player and export", { concurrency: false }, () => {
   let backend;
@@ -121,7 +103,7 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
     writeFileSync(join(data, "recordings", `${LONG_ID}.wav`), toneWav(SECONDS));
     writeFileSync(join(data, "u1-settings.json"), JSON.stringify({ isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true }));
     session = await startSignedIn({ binary, home, openedUrls });
-    await session.execute(`history.pushState({}, "", "/transcription/${ID}"); dispatchEvent(new PopStateEvent("popstate"));`);
+    await openTranscription(session, ID);
     await waitFor("the record page", async () => (await pageText(session)).includes(RECORD.name));
   });
 
@@ -209,7 +191,7 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
 
   it("draws only the blocks on screen of a long transcript and follows the played word to its block", async (t) => {
     if (!requireDesktop(t)) return;
-    await session.execute(`history.pushState({}, "", "/transcription/${LONG_ID}"); dispatchEvent(new PopStateEvent("popstate"));`);
+    await openTranscription(session, LONG_ID);
     await waitFor("the long record page", async () => (await pageText(session)).includes(LONG_RECORD.name));
     await waitFor("the recording to load", async () => (await player())?.duration === SECONDS);
     const drawn = await session.execute(`return document.querySelectorAll('[data-testid="stored-transcript"] [data-index]').length;`);

@@ -4,12 +4,13 @@
 // through one last call; the application runs in a child process (it never returns), which
 // exits 0 when every observation matches.
 
+#include "one_page.h"
+
 #include <shell/app_handle.h>
 #include <shell/application.h>
 #include <shell/main_thread.h>
 #include <sys/base/log.h>
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -124,44 +125,13 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
 })().catch((e) => window.__QUOREL__.invoke("report", { failure: String(e) }));
 </script></body></html>)HTML";
 
-std::vector<std::uint8_t> brotli(std::string_view text)
-{
-    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-    std::size_t size = out.size();
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(), reinterpret_cast<std::uint8_t const*>(text.data()), &size,
-        out.data());
-    out.resize(size);
-    return out;
-}
-
-class OnePage final : public shell::AssetTable {
-public:
-    OnePage()
-        : m_stream(brotli(PAGE))
-        , m_asset { "/index.html", m_stream, std::string_view(PAGE).size() }
-    {
-    }
-    shell::Asset const* find(std::string_view key) const override { return key == "/index.html" ? &m_asset : nullptr; }
-    std::size_t size() const override { return 1; }
-
-private:
-    std::vector<std::uint8_t> m_stream;
-    shell::Asset m_asset;
-};
-
 class Guarded final : public shell::Plugin {
 public:
     std::string_view name() const override { return "guarded"; }
     void handle(shell::Invocation call) override { call.responder.resolve("should have been refused"); }
 };
 
-[[noreturn]] void finish(bool ok, std::string const& why)
-{
-    if (!ok)
-        std::fprintf(stderr, "%s\n", why.c_str());
-    std::fflush(stderr);
-    _exit(ok ? 0 : 1);
-}
+using shell_test::finish;
 
 // Main thread: what the page reported, whether the shell refused the page's navigation, and
 // whether the page came back to our origin after sending its window to about:blank.
@@ -226,7 +196,7 @@ void check_report(nlohmann::ordered_json const& seen)
 
 [[noreturn]] void run_app(std::filesystem::path const& big_file)
 {
-    static OnePage page;
+    static shell_test::OnePage page(PAGE);
     quorel::log::set_stdout_sink_for_testing([](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         if (line.find("refused to load files://localhost/") != std::string_view::npos)
@@ -316,16 +286,7 @@ void check_report(nlohmann::ordered_json const& seen)
             }
             return true;
         });
-    auto app = builder.build(std::move(context));
-    if (!app)
-        finish(false, "build failed: " + app.error().message);
-    // A hung page fails loudly instead of stalling the suite.
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(60));
-        finish(false, "the page did not report within 60 s");
-    }).detach();
-    app.value()->run([](shell::AppHandle&, shell::RunEventKind) { });
-    _exit(1);
+    shell_test::run_to_finish(builder.build(std::move(context)), "the page did not report within 60 s");
 }
 
 TEST(LiveShellDeathTest, ThePageReachesNativeCodeThroughTheBridge)

@@ -4,11 +4,12 @@
 // gives it. The application runs in a child process (it never returns), which exits 0 when the
 // order matches.
 
+#include "one_page.h"
+
 #include <shell/app_handle.h>
 #include <shell/application.h>
 #include <shell/main_thread.h>
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,38 +42,7 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
 // than a page takes to load on the test desktop.
 constexpr std::chrono::milliseconds PLACEHOLDER { 1500 };
 
-std::vector<std::uint8_t> brotli(std::string_view text)
-{
-    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-    std::size_t size = out.size();
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(), reinterpret_cast<std::uint8_t const*>(text.data()), &size,
-        out.data());
-    out.resize(size);
-    return out;
-}
-
-class OnePage final : public shell::AssetTable {
-public:
-    OnePage()
-        : m_stream(brotli(PAGE))
-        , m_asset { "/index.html", m_stream, std::string_view(PAGE).size() }
-    {
-    }
-    shell::Asset const* find(std::string_view key) const override { return key == "/index.html" ? &m_asset : nullptr; }
-    std::size_t size() const override { return 1; }
-
-private:
-    std::vector<std::uint8_t> m_stream;
-    shell::Asset m_asset;
-};
-
-[[noreturn]] void finish(bool ok, std::string const& why)
-{
-    if (!ok)
-        std::fprintf(stderr, "%s\n", why.c_str());
-    std::fflush(stderr);
-    _exit(ok ? 0 : 1);
-}
+using shell_test::finish;
 
 // Main thread.
 bool g_second_loaded = false;
@@ -90,7 +60,7 @@ shell::WindowConfig window(std::string label)
 
 [[noreturn]] void run_app()
 {
-    static OnePage page;
+    static shell_test::OnePage page(PAGE);
     shell::Context context;
     context.identity = { "ShellOrderTest", "1.0.0", "com.quorel.shellordertest", "shellordertest" };
     context.windows = { window("first"), window("second") };
@@ -121,16 +91,7 @@ shell::WindowConfig window(std::string label)
         }
         return true;
     });
-    auto app = builder.build(std::move(context));
-    if (!app)
-        finish(false, "build failed: " + app.error().message);
-    // A page that never reports fails loudly instead of stalling the suite.
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(60));
-        finish(false, "the pages did not report within 60 s");
-    }).detach();
-    app.value()->run([](shell::AppHandle&, shell::RunEventKind) { });
-    _exit(1);
+    shell_test::run_to_finish(builder.build(std::move(context)), "the pages did not report within 60 s");
 }
 
 TEST(LiveShellDeathTest, TheNextWindowLoadsOnceTheFirstHasShownItsFirstScreen)

@@ -9,7 +9,7 @@ import { palette } from "../../utils/palette";
 import { atRest, drawBarHeights, pixelHeightsChanged, playbackBandRanges, SpectrumState } from "../frequencyBars/frequencyBands";
 import { frameLimiter } from "../frequencyBars/frameLimiter";
 import type { Playback } from "./playback";
-import { ANALYSER_FFT_SIZE } from "./recordingPlayback";
+import { ANALYSER_FFT_SIZE } from "./playbackOutput";
 
 const COMPACT_WIDTH = 60;
 const PEAK_DECAY = 0.97;

@@ -11,29 +11,22 @@ import { invokeCommand, IpcCommand } from "../../platform/ipc";
 import { readRecordingBlob, type RecordingPart } from "../../platform/recordings";
 import { attachMediaSource, releaseMediaSource } from "./mediaSource";
 import type { Playback, PlaybackEvent } from "./playback";
-import { ANALYSER_FFT_SIZE } from "./recordingPlayback";
-
-const SMOOTHING = 0.5;
+import { PlaybackOutput } from "./playbackOutput";
 
 /** The element's events passed on as they come ("pause" and "ended" also at the decoded end). */
 const FORWARDED: PlaybackEvent[] = ["play", "waiting", "playing", "seeking", "seeked", "pause", "ended", "ratechange"];
 
-export class ElementPlayback extends EventTarget implements Playback {
-  analyser: AnalyserNode | null = null;
+export class ElementPlayback extends PlaybackOutput implements Playback {
   error: Error | null = null;
 
   private readonly element = new Audio();
   private readonly abort = new AbortController();
-  private context: AudioContext | null = null;
-  private gain: GainNode | null = null;
   private blobUrl: string | null = null;
   /** Seconds of decoded audio, from the native side; NaN until known. */
   private decoded = Number.NaN;
   private elementReady = false;
   private announced = false;
   private closed = false;
-  private level = 1;
-  private silenced = false;
 
   /** `head`: the file's first part, already read; `filePath`: the file on this computer. */
   constructor(recordingId: string, filePath: string, head: RecordingPart) {
@@ -112,24 +105,6 @@ export class ElementPlayback extends EventTarget implements Playback {
     if (value > 0) this.element.playbackRate = value;
   }
 
-  get volume(): number {
-    return this.level;
-  }
-
-  set volume(value: number) {
-    this.level = Math.min(Math.max(value, 0), 1);
-    this.applyGain();
-  }
-
-  get muted(): boolean {
-    return this.silenced;
-  }
-
-  set muted(value: boolean) {
-    this.silenced = value;
-    this.applyGain();
-  }
-
   play(): void {
     if (this.closed || !this.element.paused) return;
     this.ensureGraph();
@@ -154,9 +129,7 @@ export class ElementPlayback extends EventTarget implements Playback {
     this.abort.abort();
     releaseMediaSource(this.element, this.blobUrl);
     this.blobUrl = null;
-    this.context?.close().catch(() => {});
-    this.context = null;
-    this.analyser = null;
+    this.closeOutput();
   }
 
   private emit(type: PlaybackEvent): void {
@@ -196,19 +169,7 @@ export class ElementPlayback extends EventTarget implements Playback {
   private ensureGraph(): void {
     if (this.context) return;
     try {
-      const context = new AudioContext();
-      const source = context.createMediaElementSource(this.element);
-      const gain = context.createGain();
-      const analyser = context.createAnalyser();
-      analyser.fftSize = ANALYSER_FFT_SIZE;
-      analyser.smoothingTimeConstant = SMOOTHING;
-      source.connect(gain);
-      gain.connect(analyser);
-      analyser.connect(context.destination);
-      this.context = context;
-      this.gain = gain;
-      this.analyser = analyser;
-      this.applyGain();
+      this.makeOutput((context) => context.createMediaElementSource(this.element));
     } catch (error) {
       // The element then plays straight to the speakers, without bars.
       console.error("[AudioPlayer] Web Audio setup failed:", error);
@@ -216,8 +177,8 @@ export class ElementPlayback extends EventTarget implements Playback {
   }
 
   /** Through the graph the gain sets the level; without one (not made yet, or failed) the element does. */
-  private applyGain(): void {
-    const level = this.silenced ? 0 : this.level;
+  protected override applyGain(): void {
+    const level = this.heardLevel;
     if (this.gain) {
       this.gain.gain.value = level;
       this.element.volume = 1;

@@ -10,10 +10,9 @@
 // "seeking", "seeked", "pause", "ended", "ratechange", "error"). Everything runs on the page's
 // thread; the audio context's own thread only plays the buffers handed to it.
 import type { Playback, PlaybackEvent } from "./playback";
+import { PlaybackOutput } from "./playbackOutput";
 import { decodeFrames, readRecordingFrames, readRecordingLayout, type RecordingLayout } from "../../platform/recordings";
 
-export const ANALYSER_FFT_SIZE = 1024;
-const SMOOTHING = 0.5;
 /** Seconds of sound read first after a start or a seek: small, so that the sound starts at once. */
 const FIRST_READ_S = 0.5;
 /** Seconds of sound per later read, at normal speed (a faster rate reads proportionally more). */
@@ -26,22 +25,16 @@ const START_DELAY_S = 0.02;
 const TICK_MS = 250;
 
 
-export class RecordingPlayback extends EventTarget implements Playback {
-  /** The analyser the frequency bars read; null until the first play. */
-  analyser: AnalyserNode | null = null;
+export class RecordingPlayback extends PlaybackOutput implements Playback {
   /** The failure that stopped loading or playing, if any. */
   error: Error | null = null;
 
   private layout: RecordingLayout | null = null;
-  private context: AudioContext | null = null;
-  private gain: GainNode | null = null;
   private readonly abort = new AbortController();
   private closed = false;
 
   private isPaused = true;
   private rate = 1;
-  private level = 1;
-  private silenced = false;
   /** Position while paused, and where a start or seek begins. */
   private position = 0;
 
@@ -129,24 +122,6 @@ export class RecordingPlayback extends EventTarget implements Playback {
     if (!this.isPaused && this.layout) this.startAt(at);
   }
 
-  get volume(): number {
-    return this.level;
-  }
-
-  set volume(value: number) {
-    this.level = Math.min(Math.max(value, 0), 1);
-    this.applyGain();
-  }
-
-  get muted(): boolean {
-    return this.silenced;
-  }
-
-  set muted(value: boolean) {
-    this.silenced = value;
-    this.applyGain();
-  }
-
   /** Starts playing; call it from the user's click, where the autoplay policy lets sound start. */
   play(): void {
     if (this.closed || !this.isPaused) return;
@@ -181,9 +156,7 @@ export class RecordingPlayback extends EventTarget implements Playback {
     this.closed = true;
     clearTimeout(this.warmUp);
     this.abort.abort();
-    this.context?.close().catch(() => {});
-    this.context = null;
-    this.analyser = null;
+    this.closeOutput();
   }
 
   private emit(type: PlaybackEvent): void {
@@ -204,27 +177,13 @@ export class RecordingPlayback extends EventTarget implements Playback {
   private ensureGraph(): boolean {
     if (this.context) return true;
     try {
-      const context = new AudioContext();
-      const gain = context.createGain();
-      const analyser = context.createAnalyser();
-      analyser.fftSize = ANALYSER_FFT_SIZE;
-      analyser.smoothingTimeConstant = SMOOTHING;
-      gain.connect(analyser);
-      analyser.connect(context.destination);
-      this.context = context;
-      this.gain = gain;
-      this.analyser = analyser;
-      this.applyGain();
+      this.makeOutput();
       return true;
     } catch (error) {
       console.error("[AudioPlayer] Web Audio setup failed:", error);
       this.fail(error);
       return false;
     }
-  }
-
-  private applyGain(): void {
-    if (this.gain) this.gain.gain.value = this.silenced ? 0 : this.level;
   }
 
   private stopSound(): void {
