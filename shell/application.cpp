@@ -347,10 +347,17 @@ private:
             return;
         }
         auto answers = std::make_shared<Answers>(count, std::move(responder));
+        auto serial = window.serial;
         for (std::size_t i = 0; i < count; ++i) {
             Responder each([answers, i](bool ok, nlohmann::json value) { answers->put(i, reply_text(ok, value)); },
                 [answers, i](JsonText value) { answers->put(i, reply_text(std::move(value))); });
-            route_call(window, uri, std::move((*calls)[i]), std::move(each));
+            // A call before this one may have closed the window.
+            auto* still = m_host->find_serial(serial);
+            if (!still) {
+                each.reject("the window is gone");
+                continue;
+            }
+            route_call(*still, uri, std::move((*calls)[i]), std::move(each));
         }
     }
 

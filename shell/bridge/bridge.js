@@ -204,8 +204,14 @@
     soon = [];
     announce();
     const text = '{"cmd":"__batch","payload":{"calls":[' + calls.map((c) => c.text).join(",") + ']},"key":' + JSON.stringify(key) + "}";
-    handler
-      .postMessage(text)
+    let sent;
+    try {
+      sent = handler.postMessage(text);
+    } catch (e) {
+      calls.forEach((c) => c.fail(String(e)));
+      return;
+    }
+    sent
       .then(answerOf)
       .then(unwrap)
       .then(
