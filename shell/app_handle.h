@@ -28,6 +28,17 @@ public:
     virtual quorel::Result<void> emit(std::string_view event, nlohmann::json const& payload) = 0;
     // Any thread. As emit, for the window with this label only.
     virtual quorel::Result<void> emit_to(std::string_view label, std::string_view event, nlohmann::json const& payload) = 0;
+    // Any thread. As emit, for every window but the one with this label (a page's own emit: its
+    // page delivers the event to its own listeners). This default emits to each other window
+    // the context names; the shell's handle does it in one step.
+    virtual quorel::Result<void> emit_except(std::string_view label, std::string_view event, nlohmann::json const& payload)
+    {
+        for (auto const& window : context().windows)
+            if (window.label != label)
+                if (auto sent = emit_to(window.label, event, payload); !sent)
+                    return sent;
+        return {};
+    }
     // Any thread. As emit with the array of these byte values as the payload (what listeners
     // receive is the same), for a stream of binary chunks: the shell sends the bytes compactly
     // without building the array. This default builds it and emits it.

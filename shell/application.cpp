@@ -4,6 +4,7 @@
 #include <shell/asset_server.h>
 #include <shell/bridge_protocol.h>
 #include <shell/event_facility.h>
+#include <shell/event_queue.h>
 #include <shell/main_thread.h>
 #include <shell/reply_store.h>
 #include <shell/script_batch.h>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <unistd.h>
 
 // bridge.js, embedded by shell/bridge/bridge_js.S (NUL-terminated).
@@ -120,21 +122,28 @@ public:
     quorel::Result<void> emit(std::string_view event, nlohmann::json const& payload) override
     {
         QUOREL_TRY(auto call, event_call(event, payload));
-        post_to_main([this, call = std::move(call)] { m_host->deliver_event(call); });
+        m_events.add({ std::move(call), std::nullopt, std::nullopt });
         return {};
     }
 
     quorel::Result<void> emit_to(std::string_view label, std::string_view event, nlohmann::json const& payload) override
     {
         QUOREL_TRY(auto call, event_call(event, payload));
-        post_to_main([this, label = std::string(label), call = std::move(call)] { m_host->deliver_event(call, label); });
+        m_events.add({ std::move(call), std::string(label), std::nullopt });
+        return {};
+    }
+
+    quorel::Result<void> emit_except(std::string_view label, std::string_view event, nlohmann::json const& payload) override
+    {
+        QUOREL_TRY(auto call, event_call(event, payload));
+        m_events.add({ std::move(call), std::nullopt, std::string(label) });
         return {};
     }
 
     quorel::Result<void> emit_bytes(std::string_view event, std::span<std::uint8_t const> bytes) override
     {
         QUOREL_TRY(auto call, bytes_event_call(event, bytes));
-        post_to_main([this, call = std::move(call)] { m_host->deliver_event(call); });
+        m_events.add({ std::move(call), std::nullopt, std::nullopt });
         return {};
     }
 
@@ -265,10 +274,19 @@ private:
             return;
         }
 
+        if (parsed->cmd == BATCH_COMMAND) {
+            route_batch(window, uri, parsed->payload, std::move(responder));
+            return;
+        }
+        route_call(window, uri, std::move(*parsed), std::move(responder));
+    }
+
+    void route_call(HostedWindow& window, std::string const& uri, BridgeMessage message, Responder responder)
+    {
         auto serial = window.serial;
         Invocation call {
-            std::move(parsed->cmd),
-            std::move(parsed->payload),
+            std::move(message.cmd),
+            std::move(message.payload),
             window.label,
             this,
             std::move(responder),
@@ -279,6 +297,67 @@ private:
         } catch (std::exception const& e) {
             // The call's Responder rejected on its way out of scope; this is only the record.
             LOG.error("a call from window {} failed: {}", window.label, e.what());
+        }
+    }
+
+    // Calls a page sent together: each routed as if it came alone, in order; the message is
+    // answered once the last of them has answered, with the list of their answers.
+    void route_batch(HostedWindow& window, std::string const& uri, Payload const& payload, Responder responder)
+    {
+        auto calls = batched_calls(payload);
+        if (!calls) {
+            responder.reject(calls.error());
+            return;
+        }
+        struct Answers {
+            Answers(std::size_t count, Responder responder)
+                : texts(count)
+                , left(count)
+                , whole(std::move(responder))
+            {
+            }
+            std::mutex mutex;
+            std::vector<std::string> texts;
+            std::size_t left;
+            Responder whole;
+
+            // Any thread.
+            void put(std::size_t index, std::string text)
+            {
+                std::string list;
+                {
+                    std::lock_guard lock(mutex);
+                    texts[index] = std::move(text);
+                    if (--left > 0)
+                        return;
+                    list = "[";
+                    for (auto const& each : texts) {
+                        if (list.size() > 1)
+                            list += ',';
+                        list += each;
+                    }
+                    list += ']';
+                }
+                whole.resolve_text(JsonText { std::move(list) });
+            }
+        };
+        auto count = calls->size();
+        if (count == 0) {
+            responder.resolve(nlohmann::json::array());
+            return;
+        }
+        auto answers = std::make_shared<Answers>(count, std::move(responder));
+        auto serial = window.serial;
+        for (std::size_t i = 0; i < count; ++i) {
+            Responder each([answers, i](bool ok, nlohmann::json value) { answers->put(i, reply_text(ok, value)); },
+                [answers, i](JsonText value) { answers->put(i, reply_text(std::move(value))); });
+            // A call before this one may have closed the window.
+            auto* still = m_host->find_serial(serial);
+            if (!still) {
+                each.reject("the window is gone");
+                continue;
+            }
+            route_call(*still, uri, std::move((*calls)[i]), std::move(each));
         }
     }
 
@@ -348,6 +427,7 @@ private:
     Options m_options;
     AppPaths m_paths;
     std::unique_ptr<WindowHost> m_host;
+    EventQueue m_events { [this](std::vector<QueuedEvent> const& run) { m_host->deliver_events(run); } };
     std::map<std::string, Plugin*, std::less<>> m_plugins;
     std::vector<std::unique_ptr<Plugin>> m_plugin_storage;
     CommandHandler m_commands;

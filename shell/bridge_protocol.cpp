@@ -159,6 +159,50 @@ quorel::Result<EventCall> event_call(std::string_view event, nlohmann::json cons
     }
 }
 
+std::string event_batch_text(std::span<EventCall const* const> calls)
+{
+    std::size_t size = 2;
+    for (auto const* call : calls)
+        size += call->event.size() + call->payload.size() + 12;
+    std::string text;
+    text.reserve(size);
+    text += '[';
+    for (auto const* call : calls) {
+        if (text.size() > 1)
+            text += ',';
+        text += call->bytes ? "[1," : "[0,";
+        // The name was checked to be UTF-8 when the call was made.
+        text += nlohmann::json(call->event).dump();
+        text += ',';
+        // A byte payload is base64 (no character that needs escaping); any other is JSON text.
+        if (call->bytes)
+            text += '"';
+        text += call->payload;
+        if (call->bytes)
+            text += '"';
+        text += ']';
+    }
+    text += ']';
+    return text;
+}
+
+quorel::Result<std::vector<BridgeMessage>> batched_calls(Payload const& payload)
+{
+    auto const* object = std::get_if<nlohmann::ordered_json>(&payload);
+    if (!object || !object->is_object() || !object->contains("calls") || !object->at("calls").is_array())
+        return quorel::make_error("invalid message: a batch without a list of calls");
+    auto const& calls = object->at("calls");
+    std::vector<BridgeMessage> out;
+    out.reserve(calls.size());
+    for (auto const& call : calls) {
+        if (!call.is_object() || !call.contains("cmd") || !call.at("cmd").is_string() || call.at("cmd").get_ref<std::string const&>().empty())
+            return quorel::make_error("invalid message: a batched call without a command name");
+        auto args = call.find("payload");
+        out.push_back(BridgeMessage { call.at("cmd").get<std::string>(), args == call.end() ? nlohmann::ordered_json::object() : *args, {} });
+    }
+    return out;
+}
+
 quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json const& message)
 {
     try {

@@ -5,7 +5,8 @@
 //
 //   page → native  JSON text {"cmd": name, "payload": value} or {"cmd": name, "bytes": base64}
 //   native → page  reply JSON text {"ok": value} or {"err": value}
-//                  events: calls of EVENT_CALL_BODY or BYTES_EVENT_CALL_BODY (see EventCall)
+//                  events: calls of EVENT_CALL_BODY or BYTES_EVENT_CALL_BODY (see EventCall),
+//                  or of BATCH_EVENT_CALL_BODY for several events at once
 //                  channel messages: scripts __QUOREL__.channelMessage(id, message), JSON-encoded
 
 #include <shell/invocation.h>
@@ -61,6 +62,12 @@ struct EventCall {
 };
 inline constexpr std::string_view EVENT_CALL_BODY = "window.__QUOREL__&&__QUOREL__.dispatch(e,JSON.parse(p))";
 inline constexpr std::string_view BYTES_EVENT_CALL_BODY = "window.__QUOREL__&&__QUOREL__.dispatchBytes(e,p)";
+// Several events for one window in one call: argument "p" is the JSON text of a list with one
+// entry per event, in order: [0, name, payload] (the payload as is) or [1, name, base64] (a byte
+// payload); the bridge script dispatches each as the two bodies above would.
+inline constexpr std::string_view BATCH_EVENT_CALL_BODY = "window.__QUOREL__&&__QUOREL__.dispatchAll(JSON.parse(p))";
+// The text of argument "p" of BATCH_EVENT_CALL_BODY for these events.
+std::string event_batch_text(std::span<EventCall const* const> calls);
 
 // Fails only when the name or the payload cannot be serialised (a text that is not UTF-8). A
 // payload that is a long array of byte values (an audio chunk) goes as bytes.
@@ -73,6 +80,12 @@ quorel::Result<std::string> channel_script(std::uint64_t id, nlohmann::json cons
 // The page's message naming the events it listens for: {"cmd": LISTENING_COMMAND, "payload":
 // {"events": [names]}}. Never a program or facility command.
 inline constexpr std::string_view LISTENING_COMMAND = "__listening";
+// Calls a page sends together (see bridge.js): {"cmd": BATCH_COMMAND, "payload": {"calls":
+// [{"cmd": name, "payload": value}, …]}}, each routed as if sent alone, in order; the answer is
+// the list of their answers, in the same order, each {"ok": value} or {"err": value}.
+inline constexpr std::string_view BATCH_COMMAND = "__batch";
+// The calls of a batch's payload; fails when it is malformed.
+quorel::Result<std::vector<BridgeMessage>> batched_calls(Payload const&);
 // The page's message that its loaded page has painted: {"cmd": RENDERED_COMMAND}.
 inline constexpr std::string_view RENDERED_COMMAND = "__rendered";
 // The event names of such a payload; nullopt when it is malformed.

@@ -2,6 +2,9 @@
 
 #include <shell/app_handle.h>
 
+#include <memory>
+#include <optional>
+
 namespace shell {
 
 namespace {
@@ -26,6 +29,18 @@ public:
         auto const& name = event->get_ref<std::string const&>();
 
         quorel::Result<void> sent;
+        if (call.command == "emit" && except_caller(*args)) {
+            sent = call.app->emit_except(call.window_label, name, payload);
+            if (!sent) {
+                call.responder.reject(sent.error());
+                return;
+            }
+            // The caller delivers the event to its own listeners when this answer arrives: the
+            // answer goes after every event queued for the window before this call, as the
+            // event itself would have.
+            call.app->post_to_main([responder = std::make_shared<Responder>(std::move(call.responder))] { responder->resolve(nullptr); });
+            return;
+        }
         if (call.command == "emit") {
             sent = call.app->emit(name, payload);
         } else if (call.command == "emit_to") {
@@ -46,6 +61,12 @@ public:
     }
 
 private:
+    static bool except_caller(nlohmann::ordered_json const& args)
+    {
+        auto flag = args.find("exceptCaller");
+        return flag != args.end() && flag->is_boolean() && flag->get<bool>();
+    }
+
     static std::optional<std::string> target_label(nlohmann::ordered_json const& args)
     {
         auto target = args.find("target");

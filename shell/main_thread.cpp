@@ -15,6 +15,8 @@ namespace {
 struct Queue {
     std::mutex mutex;
     std::deque<std::function<void()>> tasks;
+    // The batch that queued the newest task in `tasks` (nullptr: a plain task, or none).
+    void const* newest_batch { nullptr };
     bool scheduled { false };
     std::thread::id main_thread;
 };
@@ -33,6 +35,7 @@ gboolean drain(gpointer)
     {
         std::lock_guard lock(q.mutex);
         batch.swap(q.tasks);
+        q.newest_batch = nullptr;
         q.scheduled = false;
     }
     for (auto& task : batch)
@@ -49,6 +52,25 @@ void post_to_main(std::function<void()> task)
     {
         std::lock_guard lock(q.mutex);
         q.tasks.push_back(std::move(task));
+        q.newest_batch = nullptr;
+        schedule = !std::exchange(q.scheduled, true);
+    }
+    if (schedule)
+        g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+}
+
+void post_to_main_batched(void const* batch, std::function<void()> const& join, std::function<std::function<void()>()> const& start)
+{
+    auto& q = queue();
+    bool schedule = false;
+    {
+        std::lock_guard lock(q.mutex);
+        if (batch && q.newest_batch == batch && !q.tasks.empty()) {
+            join();
+            return;
+        }
+        q.tasks.push_back(start());
+        q.newest_batch = batch;
         schedule = !std::exchange(q.scheduled, true);
     }
     if (schedule)

@@ -590,26 +590,54 @@ void WindowHost::evaluate_everywhere(std::string const& script)
         evaluate(*window, script);
 }
 
-void WindowHost::deliver_event(EventCall const& call, std::optional<std::string_view> label)
+namespace {
+
+// Owned, so that one value can go to several windows.
+GVariant* call_arguments(std::string const& event, std::string const& payload)
 {
-    GVariant* arguments = nullptr;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "e", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "p", g_variant_new_string(payload.c_str()));
+    return g_variant_ref_sink(g_variant_builder_end(&builder));
+}
+
+void call_in(WebKitWebView* view, std::string_view body, GVariant* arguments)
+{
+    webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()), arguments, nullptr, nullptr,
+        nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+void WindowHost::deliver_events(std::vector<QueuedEvent> const& events)
+{
+    // A lone event's arguments, made once for every window that gets it alone.
+    std::vector<GVariant*> alone(events.size(), nullptr);
+    std::vector<EventCall const*> mine;
     for (auto& window : m_windows) {
-        if ((label && window->label != *label) || !window->listening.contains(call.event))
-            continue;
-        if (!arguments) {
-            GVariantBuilder builder;
-            g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&builder, "{sv}", "e", g_variant_new_string(call.event.c_str()));
-            g_variant_builder_add(&builder, "{sv}", "p", g_variant_new_string(call.payload.c_str()));
-            // Owned here, so one value can go to several windows.
-            arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+        mine.clear();
+        std::size_t index = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i].for_window(window->label) && window->listening.contains(events[i].call.event)) {
+                mine.push_back(&events[i].call);
+                index = i;
+            }
         }
-        auto body = call.bytes ? BYTES_EVENT_CALL_BODY : EVENT_CALL_BODY;
-        webkit_web_view_call_async_javascript_function(window->view, body.data(), static_cast<gssize>(body.size()), arguments, nullptr,
-            nullptr, nullptr, nullptr, nullptr);
+        if (mine.size() == 1) {
+            auto const& call = events[index].call;
+            if (!alone[index])
+                alone[index] = call_arguments(call.event, call.payload);
+            call_in(window->view, call.bytes ? BYTES_EVENT_CALL_BODY : EVENT_CALL_BODY, alone[index]);
+        } else if (mine.size() > 1) {
+            GVariant* arguments = call_arguments("", event_batch_text(mine));
+            call_in(window->view, BATCH_EVENT_CALL_BODY, arguments);
+            g_variant_unref(arguments);
+        }
     }
-    if (arguments)
-        g_variant_unref(arguments);
+    for (auto* arguments : alone)
+        if (arguments)
+            g_variant_unref(arguments);
 }
 
 void WindowHost::destroy(HostedWindow& window)

@@ -8,6 +8,7 @@
 #include <shell/application.h>
 #include <shell/bridge_protocol.h>
 #include <shell/context.h>
+#include <shell/event_queue.h>
 #include <shell/rendering.h>
 #include <shell/uri_scheme.h>
 #include <shell/window_shape.h>
@@ -83,9 +84,10 @@ public:
     void evaluate(HostedWindow&, std::string const& script);
     void evaluate_in(std::string_view label, std::string const& script);
     void evaluate_everywhere(std::string const& script);
-    // Calls the event's function body (see EventCall) in every window (or the one labelled
-    // `label`) that listens for it.
-    void deliver_event(EventCall const&, std::optional<std::string_view> label = std::nullopt);
+    // Delivers a run of events (see event_queue.h) to every window they are for that listens for
+    // them: a window with one of them gets its function body called (see EventCall), a window
+    // with several one call of BATCH_EVENT_CALL_BODY with all of its events, in order.
+    void deliver_events(std::vector<QueuedEvent> const&);
 
     // Destroys the window and forgets it (a close that was not prevented).
     void destroy(HostedWindow&);

@@ -21,6 +21,9 @@
 //   events-bars  as events, and draws 300 level bars from the chunks on a canvas of
 //                BARS_WIDTH × BARS_HEIGHT CSS pixels (default 1280 × 84), as one path, at most
 //                BARS_FPS (default 30) frames a second while a bar moves
+//   events-overlay  as events, and draws the voice-typing overlay's bars as the program draws
+//                them: 16 bars on a 60 × 36 canvas, at most 10 frames a second, a frame only when
+//                a bar's height in device pixels changes, clearing only the band the bars reach
 // Every mode draws without compositing when there is no GPU, as the program's windows do, so that
 // the floor of a figure draws the way the program draws.
 
@@ -93,6 +96,82 @@ constexpr char EVENTS_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="
       const step = Math.floor(samples.length / BARS);
       for (let i = 0; i < BARS; i++) targets[i] = Math.max(targets[i], Math.abs(samples[i * step]) / 32768);
       if (!frame) frame = requestAnimationFrame(draw);
+    };
+  }
+  // ?overlay: the voice-typing overlay's bars as the program draws them: 16 bars on a 60 × 36
+  // canvas, eased and decayed per frame as the program's bars are, at most 10 frames a second
+  // (an animation frame, and a timer for the rest of a frame's time when it comes sooner), a
+  // frame only when a bar's height in device pixels changes, clearing only the band the bars
+  // reach. A chunk raises each bar to the loudness of its sixteenth of the samples (the program
+  // finds the bars' levels with a spectrum; this floor draws, it does not analyse).
+  if (new URLSearchParams(location.search).has("overlay")) {
+    const BARS = 16, WIDTH = 60, HEIGHT = 36, FPS = 10, FRAME_MS = 1000 / 60;
+    const canvas = document.createElement("canvas");
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.round(WIDTH * ratio);
+    canvas.height = Math.round(HEIGHT * ratio);
+    canvas.style.width = WIDTH + "px";
+    canvas.style.height = HEIGHT + "px";
+    document.body.appendChild(canvas);
+    const ctx = canvas.getContext("2d");
+    const targets = new Float64Array(BARS), shown = new Float64Array(BARS), halves = new Float64Array(BARS);
+    let painted = null, reach = 0, frame = 0, timer = 0, lastFrame = null;
+    const step = (elapsed) => {
+      const frames = Math.max(0, elapsed) / FRAME_MS, keep = 0.82, d = 0.97;
+      const decay = d ** frames, kept = keep ** frames, pull = (0.18 * d * (kept - decay)) / (keep - d);
+      for (let i = 0; i < BARS; i++) { shown[i] = kept * shown[i] + pull * targets[i]; targets[i] *= decay; }
+      const out = new Float64Array(BARS);
+      for (let i = 0; i < BARS; i++) out[i] = 0.6 * shown[i] + 0.2 * shown[i > 0 ? i - 1 : i] + 0.2 * shown[i < BARS - 1 ? i + 1 : i];
+      return out;
+    };
+    const paint = (elapsed) => {
+      const heights = step(Math.min(elapsed, 100));
+      const slot = WIDTH / BARS, gap = Math.max(1, 0.15 * slot), barWidth = slot - gap, middle = HEIGHT / 2;
+      let same = painted !== null, top = 0;
+      for (let i = 0; i < BARS; i++) {
+        halves[i] = Math.max(heights[i] * HEIGHT * 0.5, 1);
+        if (same && Math.round(2 * halves[i] * ratio) !== painted[i]) same = false;
+        top = Math.max(top, halves[i]);
+      }
+      if (!same) {
+        const clear = painted === null ? middle : Math.min(middle, Math.max(top, reach) + 1);
+        ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+        ctx.clearRect(0, middle - clear, WIDTH, 2 * clear);
+        ctx.fillStyle = "#0b1a33";
+        ctx.beginPath();
+        painted = painted || new Int32Array(BARS);
+        for (let i = 0; i < BARS; i++) {
+          painted[i] = Math.round(2 * halves[i] * ratio);
+          ctx.roundRect(i * slot + gap / 2, middle - halves[i], barWidth, 2 * halves[i], Math.min(2, barWidth / 2, halves[i]));
+        }
+        ctx.fill();
+        reach = top;
+      }
+      let resting = true;
+      for (let i = 0; i < BARS; i++) if (shown[i] >= 0.002 || targets[i] >= 0.002) resting = false;
+      if (resting) lastFrame = null;
+      else request();
+    };
+    const draw = (now) => {
+      frame = 0;
+      const elapsed = lastFrame === null ? FRAME_MS : now - lastFrame;
+      if (lastFrame !== null && elapsed < 1000 / FPS - 1) {
+        timer = setTimeout(() => { timer = 0; request(); }, 1000 / FPS - elapsed);
+        return;
+      }
+      lastFrame = now;
+      paint(elapsed);
+    };
+    const request = () => { if (!frame && !timer) frame = requestAnimationFrame(draw); };
+    feed = (bytes) => {
+      const samples = new Int16Array(bytes.buffer, 0, bytes.length >> 1);
+      const per = Math.floor(samples.length / BARS);
+      for (let i = 0; i < BARS; i++) {
+        let peak = 0;
+        for (let k = i * per; k < (i + 1) * per; k++) peak = Math.max(peak, Math.abs(samples[k]));
+        targets[i] = Math.max(targets[i], peak / 32768 * 4);
+      }
+      request();
     };
   }
   window.__QUOREL__ = {
@@ -319,7 +398,7 @@ int main(int argc, char** argv)
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 780);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
     auto what = mode();
-    bool events = what == "events" || what == "events-bars";
+    bool events = what == "events" || what == "events-bars" || what == "events-overlay";
     // The program draws without compositing when there is no GPU; the floors of what it draws do
     // the same, so that they show what drawing costs that way.
     if (!has_gpu())
@@ -332,6 +411,8 @@ int main(int argc, char** argv)
     if (what == "events-bars")
         uri += "?bars=" + std::to_string(env_number("BARS_WIDTH", 1280)) + "," + std::to_string(env_number("BARS_HEIGHT", 84)) + ","
             + std::to_string(env_number("BARS_FPS", 30));
+    if (what == "events-overlay")
+        uri += "?overlay";
     webkit_web_view_load_uri(view, uri.c_str());
     bench::when_rendered(view, [what, events, view] {
         std::printf("ready\n");

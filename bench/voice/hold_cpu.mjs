@@ -6,9 +6,11 @@
 // overlay's bars are visibly alive (distinct pictures of their canvas, read three times during
 // the hold), and how many times the screen was repainted meanwhile (the X server's damage
 // reports: frames drawn, a count the load does not change). Beside it, in the same run, the floor: the bare window receiving the same chunks
-// the same way (QUOREL_BENCH=events), and the same drawing bars of the overlay's size
-// (events-bars). Runs alternate; the load is printed beside each figure, and the CPU and wake-ups
-// of each process and each thread, the program's beside the floor's (medians of the runs).
+// the same way (QUOREL_BENCH=events), and the same drawing the overlay's own bars as the program
+// draws them (events-overlay: 16 bars, 60 × 36, at most 10 frames a second, a frame only when a
+// bar changes). Runs alternate; the load is printed beside each figure, the program's ratio to
+// both floors, and the CPU and wake-ups of each process and each thread, the program's beside
+// the floors' (medians of the runs).
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/hold_cpu.mjs build/src/quorel build/bench/shell/bench_bare_webview build/bench/shell/bench_screen_quiet [RUNS]
 import { execFile, spawn } from "node:child_process";
@@ -119,7 +121,7 @@ try {
   for (let i = 0; i < RUNS; i++) {
     program.push(await holdOnce(fixture, overlay));
     floor.push(await floorOnce("events"));
-    floorBars.push(await floorOnce("events-bars", { BARS_WIDTH: "60", BARS_HEIGHT: "36" }));
+    floorBars.push(await floorOnce("events-overlay"));
   }
   const cpu = (runs) => spread(runs.map((r) => r.tree.cpuMsPerSecond));
   const load = (runs) => spread(runs.map((r) => r.load), 1);
@@ -128,13 +130,15 @@ try {
   console.log(`  the sound server meanwhile: ${spread(program.map((r) => r.server?.cpuMsPerSecond ?? NaN), 1)} ms/s, ${spread(program.map((r) => r.server?.wakeupsPerSecond ?? NaN))} wake-ups per s`);
   console.log(`  the overlay's bars: ${spread(program.map((r) => r.pictures))} distinct pictures of 3 read during each hold; screen repaints ${spread(program.map((r) => r.frames), 1)} per s`);
   console.log(`  floor, the bare window receiving the same chunks: ${cpu(floor)} ms/s, repaints ${spread(floor.map((r) => r.frames), 1)} per s; load ${load(floor)}; ratio of medians ${(median(program.map((r) => r.tree.cpuMsPerSecond)) / median(floor.map((r) => r.tree.cpuMsPerSecond))).toFixed(2)}`);
-  console.log(`  floor, the same drawing 300 bars on a canvas of the overlay's size (60 x 36): ${cpu(floorBars)} ms/s, repaints ${spread(floorBars.map((r) => r.frames), 1)} per s; load ${load(floorBars)}`);
+  console.log(`  floor, the same drawing the overlay's bars as the program does (16 bars, 60 x 36, 10 frames/s): ${cpu(floorBars)} ms/s, repaints ${spread(floorBars.map((r) => r.frames), 1)} per s; load ${load(floorBars)}; ratio of medians ${(median(program.map((r) => r.tree.cpuMsPerSecond)) / median(floorBars.map((r) => r.tree.cpuMsPerSecond))).toFixed(2)}`);
   console.log(`  per process, median of the runs (ms CPU per s, wake-ups per s):`);
   console.log(`    Quorel:    ${perName(program, (name) => name.split("/")[0])}`);
   console.log(`    the floor: ${perName(floor, (name) => name.split("/")[0])}`);
+  console.log(`    the floor with bars: ${perName(floorBars, (name) => name.split("/")[0])}`);
   console.log(`  per thread over 1 ms/s, median of the runs (threads of one name summed):`);
   console.log(`    Quorel:    ${perName(program, (name) => name, 1)}`);
   console.log(`    the floor: ${perName(floor, (name) => name, 1)}`);
+  console.log(`    the floor with bars: ${perName(floorBars, (name) => name, 1)}`);
 } finally {
   await fixture.stop();
 }

@@ -18,8 +18,19 @@
 //                                                           a Uint8Array of the bytes
 //                  (both called from one unchanging function body per form, the event name and
 //                  the payload passed as its arguments, not written into a script per event)
+//                  __QUOREL__.dispatchAll([[0, event, payload] | [1, event, base64], …])
+//                                                           several events of one turn of the
+//                                                           shell's loop in one call, each
+//                                                           dispatched as above, in order
 //                  __QUOREL__.channelMessage(id, message)   a message on a per-call channel
 //   channel arguments serialise as {"__quorelChannel": id}.
+//   page → native: {cmd: "__batch", payload: {calls: [{cmd, payload}, …]}} the calls made with
+//                  invokeSoon (and emit) during one task, sent together at its end (or before the
+//                  next invoke, or when the page is hidden); the reply is {ok: [answer, …]}, one
+//                  {ok}/{err} per call, in order.
+//                  emit(event, payload) sends "plugin:event|emit" with exceptCaller: the shell
+//                  delivers to every other window and answers after the events it had queued for
+//                  this one; the page then delivers the event to its own listeners.
 //   page → native: {cmd: "__listening", payload: {events: [names]}} whenever the set of event
 //                  names with listeners changes; the shell sends a window only those events.
 //                  {cmd: "__rendered"} once the loaded page has painted its first frame; the
@@ -167,10 +178,75 @@
     return btoa(binary);
   };
 
+  // A reply's answer object: {ok}/{err}, fetched first when it stands for a large answer.
+  const answerOf = (reply) => {
+    const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
+    if (answer && typeof answer.reply === "string")
+      return fetchReply("/__reply/" + answer.reply, { cache: "no-store" }).then((response) => {
+        if (!response.ok) throw `the answer could not be fetched (${response.status})`;
+        return readLargeAnswer(response);
+      });
+    return answer;
+  };
+  const unwrap = (answer) => {
+    if (answer && Object.prototype.hasOwnProperty.call(answer, "err")) throw answer.err;
+    return answer ? answer.ok : undefined;
+  };
+
+  // Calls nobody waits on at once (a log line, a breadcrumb, an event emitted), made during one
+  // task, go to the shell as one message when the task ends, instead of a message each: each
+  // is still routed on its own, in order, and gets its own answer. A call through invoke sends
+  // them first, so the order of all calls is kept.
+  let soon = [];
+  const flushSoon = () => {
+    if (!soon.length) return;
+    const calls = soon;
+    soon = [];
+    announce();
+    const text = '{"cmd":"__batch","payload":{"calls":[' + calls.map((c) => c.text).join(",") + ']},"key":' + JSON.stringify(key) + "}";
+    let sent;
+    try {
+      sent = handler.postMessage(text);
+    } catch (e) {
+      calls.forEach((c) => c.fail(String(e)));
+      return;
+    }
+    sent
+      .then(answerOf)
+      .then(unwrap)
+      .then(
+        (answers) =>
+          calls.forEach((c, i) => {
+            try {
+              c.settle(unwrap(Array.isArray(answers) ? answers[i] : { err: "the batch's answer is not a list" }));
+            } catch (e) {
+              c.fail(e);
+            }
+          }),
+        (e) => calls.forEach((c) => c.fail(e)),
+      );
+  };
+  const invokeSoon = (cmd, payload) => {
+    let text;
+    try {
+      text = JSON.stringify({ cmd, payload: payload === undefined ? {} : payload });
+    } catch (e) {
+      return Promise.reject(String(e));
+    }
+    return new Promise((settle, fail) => {
+      if (!soon.length) queueMicrotask(flushSoon);
+      soon.push({ text, settle, fail });
+    });
+  };
+  // Nothing made before the page goes is lost: the page's own pagehide handlers run later, and
+  // what they send goes at the end of their task.
+  window.addEventListener("pagehide", flushSoon);
+
   const internals = {
     label: __QUOREL_LABEL__,
 
     invoke(cmd, payload) {
+      flushSoon();
       announce();
       let message;
       if (payload instanceof ArrayBuffer) message = { cmd, bytes: toBase64(new Uint8Array(payload)) };
@@ -183,18 +259,29 @@
       } catch (e) {
         return Promise.reject(String(e));
       }
-      const unwrap = (answer) => {
-        if (answer && Object.prototype.hasOwnProperty.call(answer, "err")) throw answer.err;
-        return answer ? answer.ok : undefined;
-      };
-      return handler.postMessage(text).then((reply) => {
-        const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
-        if (answer && typeof answer.reply === "string")
-          return fetchReply("/__reply/" + answer.reply, { cache: "no-store" }).then((response) => {
-            if (!response.ok) throw `the answer could not be fetched (${response.status})`;
-            return readLargeAnswer(response).then(unwrap);
-          });
-        return unwrap(answer);
+      return handler.postMessage(text).then(answerOf).then(unwrap);
+    },
+
+    // As invoke, for a call whose answer nobody waits on at once: sent with the other such calls
+    // of this task when it ends.
+    invokeSoon(cmd, payload) {
+      return invokeSoon(cmd, payload);
+    },
+
+    // An event to every window, this one included: the other windows get it from the shell, this
+    // one's listeners when the shell has answered (where its delivery would have come), with the
+    // payload as the shell would have delivered it (its JSON form).
+    emit(event, payload) {
+      const value = payload === undefined ? null : payload;
+      let delivered;
+      try {
+        // What a payload without a JSON form (a function) reaches the shell as.
+        delivered = JSON.stringify(value) ?? "null";
+      } catch (e) {
+        return Promise.reject(String(e));
+      }
+      return invokeSoon("plugin:event|emit", { event, payload: value, exceptCaller: true }).then(() => {
+        internals.dispatch(event, JSON.parse(delivered));
       });
     },
 
@@ -227,6 +314,13 @@
       if (!listeners.has(event)) return;
       const bytes = fromBase64(base64);
       deliver(event, () => Array.from(bytes), () => bytes);
+    },
+
+    dispatchAll(events) {
+      for (const [bytes, event, payload] of events) {
+        if (bytes) internals.dispatchBytes(event, payload);
+        else internals.dispatch(event, payload);
+      }
     },
 
     registerChannel(callback) {

@@ -179,6 +179,33 @@ describe("the program's windows", { concurrency: false }, () => {
     }
   });
 
+  it("delivers a page's own emit once to each window, its own listeners after the shell's answer", async (t) => {
+    if (!requireDesktop(t)) return;
+    for (const label of ["settings", "overlay"]) {
+      await session.window(label);
+      await session.execute(`
+        window.__e2eOwn = [];
+        window.__QUOREL__.listen("e2e_own", (e) => window.__e2eOwn.push(e.payload));
+        return true;`);
+    }
+    await session.window("settings");
+    // Several emits in one task go to the shell together; each is delivered on its own, in order.
+    const heardAtAnswer = await session.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const bridge = window.__QUOREL__;
+      Promise.all([bridge.emit("e2e_own", { n: 1, gone: undefined }), bridge.emit("e2e_own", 2), bridge.emit("e2e_own", [0, 255])])
+        .then(() => done(window.__e2eOwn.slice()), (err) => done({ err: String(err) }));`);
+    assert.deepEqual(heardAtAnswer, [{ n: 1 }, 2, [0, 255]]);
+    // A round trip later nothing more came back to the emitting window.
+    assert.deepEqual(await session.invoke("plugin:app|version", {}).then(() => session.execute("return window.__e2eOwn;")), [{ n: 1 }, 2, [0, 255]]);
+    await session.window("overlay");
+    const received = await waitFor("the events in the other window", async () => {
+      const events = await session.execute("return window.__e2eOwn;");
+      return events.length >= 3 ? events : null;
+    });
+    assert.deepEqual(received, [{ n: 1 }, 2, [0, 255]]);
+  });
+
   it("delivers a byte-array event once decoded: numbers to listen, a Uint8Array to listenBytes", async (t) => {
     if (!requireDesktop(t)) return;
     await session.window("settings");

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BRIDGE_UNAVAILABLE, Channel, emit, emitTo, invoke, listen, listenBytes, once, windowLabel } from "./bridge";
+import { BRIDGE_UNAVAILABLE, Channel, emit, emitTo, invoke, invokeSoon, listen, listenBytes, once, windowLabel } from "./bridge";
 import { installFakeBridge, removeFakeBridge } from "./fakeBridge";
 
 afterEach(removeFakeBridge);
@@ -9,6 +9,8 @@ describe("bridge", () => {
     expect(windowLabel()).toBeNull();
     await expect(invoke("get_audio_devices")).rejects.toBe(BRIDGE_UNAVAILABLE);
     await expect(listen("x", () => {})).rejects.toBe(BRIDGE_UNAVAILABLE);
+    await expect(invokeSoon("plugin:log|log", {})).rejects.toBe(BRIDGE_UNAVAILABLE);
+    await expect(emit("x")).rejects.toBe(BRIDGE_UNAVAILABLE);
   });
 
   it("passes the native error value through as it is", async () => {

@@ -15,6 +15,10 @@ export type UnlistenFn = () => void;
 export interface NativeBridge {
   readonly label: string;
   invoke(cmd: string, payload?: unknown): Promise<unknown>;
+  /** As `invoke`, sent together with this task's other such calls when the task ends. */
+  invokeSoon(cmd: string, payload?: unknown): Promise<unknown>;
+  /** Emits to every window; this window's listeners hear it when the shell has answered. */
+  emit(event: string, payload: unknown): Promise<void>;
   listen(event: string, callback: (record: EventRecord<unknown>) => void): number;
   listenBytes(event: string, callback: (record: EventRecord<unknown>) => void): number;
   unlisten(event: string, id: number): void;
@@ -66,6 +70,22 @@ export function invoke<T = unknown>(cmd: string, payload?: Record<string, unknow
   if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
   try {
     return bridge.invoke(cmd, payload ?? {}) as Promise<T>;
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+/**
+ * As `invoke`, for a call whose answer nobody waits on at once (a log line, a breadcrumb): the
+ * calls made this way during one task go to the shell as one message when the task ends (or
+ * before the next `invoke`, or when the page is hidden), each still routed and answered on its
+ * own, in the order made.
+ */
+export function invokeSoon<T = unknown>(cmd: string, payload?: Record<string, unknown>): Promise<T> {
+  const bridge = nativeBridge();
+  if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
+  try {
+    return bridge.invokeSoon(cmd, payload ?? {}) as Promise<T>;
   } catch (error) {
     return Promise.reject(error);
   }
@@ -125,9 +145,19 @@ export function unlisten(event: string, id: number): void {
   nativeBridge()?.unlisten(event, id);
 }
 
-/** Delivers an event to every window, this one included. */
+/**
+ * Delivers an event to every window, this one included. Sent with this task's other such calls
+ * (see `invokeSoon`); this window's listeners hear it when the shell has answered, after the
+ * events the shell had for this window before it, as if the shell had delivered it.
+ */
 export function emit(event: string, payload?: unknown): Promise<void> {
-  return invoke<null>("plugin:event|emit", { event, payload: payload ?? null }).then(() => undefined);
+  const bridge = nativeBridge();
+  if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
+  try {
+    return bridge.emit(event, payload ?? null);
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }
 
 /** Delivers an event to the one window with that label. */

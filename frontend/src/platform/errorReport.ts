@@ -1,5 +1,5 @@
 // The error-report facility: hands the page's reports to the native error-reporting client.
-import { invoke } from "./bridge";
+import { invoke, invokeSoon } from "./bridge";
 
 export interface NativeBreadcrumb {
   type?: string;
@@ -11,4 +11,5 @@ export interface NativeBreadcrumb {
 }
 
 export const sendEnvelope = (envelope: string) => invoke<null>("plugin:sentry|envelope", { envelope }).then(() => undefined);
-export const addBreadcrumb = (breadcrumb: NativeBreadcrumb) => invoke<null>("plugin:sentry|breadcrumb", { breadcrumb }).then(() => undefined);
+/** Sent with the task's other breadcrumbs and log lines, in order (see `invokeSoon`). */
+export const addBreadcrumb = (breadcrumb: NativeBreadcrumb) => invokeSoon<null>("plugin:sentry|breadcrumb", { breadcrumb }).then(() => undefined);

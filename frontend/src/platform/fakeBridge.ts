@@ -77,6 +77,16 @@ export class FakeBridge implements NativeBridge {
     }
   }
 
+  /** Recorded and answered as `invoke` (the fake sends nothing, so there is nothing to batch). */
+  invokeSoon(cmd: string, payload?: unknown): Promise<unknown> {
+    return this.invoke(cmd, payload);
+  }
+
+  /** Recorded as the call "plugin:event|emit" {event, payload}; answered as scripted. */
+  emit(event: string, payload: unknown): Promise<void> {
+    return this.invoke("plugin:event|emit", { event, payload }).then(() => undefined);
+  }
+
   listen(event: string, callback: (record: EventRecord<unknown>) => void): number {
     return this.#addListener(event, callback, false);
   }

@@ -168,6 +168,42 @@ TEST(Bridge, RepliesAndScriptsAreJsonEncoded)
     EXPECT_EQ(*shell::channel_script(7, { { "progress", 1 } }), R"(window.__QUOREL__&&__QUOREL__.channelMessage(7,{"progress":1}))");
 }
 
+TEST(Bridge, SeveralEventsGoAsOneListTheBridgeParses)
+{
+    // Each entry keeps its form: a JSON payload as it is, a byte payload as its base64 text;
+    // names that look like script or JSON stay data.
+    auto hostile = std::string("\"],[1,\"x\u2028");
+    auto json = shell::event_call(hostile, { { "k", hostile } });
+    auto bytes = shell::bytes_event_call("stream_audio", std::vector<std::uint8_t> { 0, 1, 255 });
+    auto number = shell::event_call("n", 2);
+    ASSERT_TRUE(json.ok() && bytes.ok() && number.ok());
+    std::vector<shell::EventCall const*> calls { &json.value(), &bytes.value(), &number.value() };
+    auto list = nlohmann::json::parse(shell::event_batch_text(calls));
+    auto expected = nlohmann::json::array({ nlohmann::json::array({ 0, hostile, nlohmann::json { { "k", hostile } } }),
+        nlohmann::json::array({ 1, "stream_audio", "AAH/" }), nlohmann::json::array({ 0, "n", 2 }) });
+    EXPECT_EQ(list, expected);
+}
+
+TEST(Bridge, ABatchOfCallsParsesIntoItsCallsInOrder)
+{
+    auto batch = shell::parse_bridge_message(
+        R"({"cmd":"__batch","payload":{"calls":[{"cmd":"plugin:log|log","payload":{"message":"a"}},{"cmd":"x"},{"cmd":"plugin:event|emit","payload":{"event":"e","payload":[1]}}]}})");
+    ASSERT_TRUE(batch.ok());
+    EXPECT_EQ(batch->cmd, shell::BATCH_COMMAND);
+    auto calls = shell::batched_calls(batch->payload);
+    ASSERT_TRUE(calls.ok());
+    ASSERT_EQ(calls->size(), 3u);
+    EXPECT_EQ((*calls)[0].cmd, "plugin:log|log");
+    EXPECT_EQ(std::get<nlohmann::ordered_json>((*calls)[0].payload).dump(), R"({"message":"a"})");
+    EXPECT_EQ((*calls)[1].cmd, "x");
+    EXPECT_EQ(std::get<nlohmann::ordered_json>((*calls)[1].payload), nlohmann::ordered_json::object());
+    EXPECT_EQ((*calls)[2].cmd, "plugin:event|emit");
+
+    for (auto const* malformed : { R"({})", R"({"calls":{}})", R"({"calls":[{"payload":1}]})", R"({"calls":[{"cmd":""}]})", R"({"calls":[7]})" })
+        EXPECT_FALSE(shell::batched_calls(shell::Payload { nlohmann::ordered_json::parse(malformed) }).ok()) << malformed;
+    EXPECT_FALSE(shell::batched_calls(shell::Payload { shell::Bytes { 1 } }).ok());
+}
+
 TEST(Bridge, TheLabelIsFilledInAsJson)
 {
     EXPECT_EQ(shell::bridge_script_for("const l = __QUOREL_LABEL__; f(__QUOREL_LABEL__)", "settings"), R"(const l = "settings"; f("settings"))");

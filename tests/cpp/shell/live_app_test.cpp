@@ -1,6 +1,7 @@
 // The shell for real: GTK, WebKit and a page served from the app scheme, exercising the bridge
-// from the page (replies, bytes, channels, events from a worker, dropped calls, the access hook,
-// the navigation rule) and a program scheme streaming a file. The page reports what it saw
+// from the page (replies, bytes, channels, events from a worker, events of one turn delivered
+// together, calls sent together and at unload, a page's own emit, dropped calls, the access
+// hook, the navigation rule) and a program scheme streaming a file. The page reports what it saw
 // through one last call; the application runs in a child process (it never returns), which
 // exits 0 when every observation matches.
 
@@ -30,6 +31,13 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
   // Back after sending the window to about:blank: the shell brought it home again.
   if (sessionStorage.getItem("wentBlank") === "yes") {
     await bridge.invoke("returned", { href: location.href });
+    return;
+  }
+  // Back after a reload: every call the page made as it went must have arrived, in order.
+  if (sessionStorage.getItem("reloaded") === "yes") {
+    await bridge.invoke("recorded");
+    sessionStorage.setItem("wentBlank", "yes");
+    location.href = "about:blank";
     return;
   }
   const seen = { label: bridge.label };
@@ -70,14 +78,45 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
   seen.chunkAgain = again.length === 1 && chunks.length === 1;
 
   // Any name and payload arrive exactly as sent (nothing of them is read as script), a byte
-  // listener gets a Uint8Array, and events of both forms keep the order they were sent in.
-  const hostile = "\");alert(1);//<\/script>\u2028";
+  // listener gets a Uint8Array, and events of both forms keep the order they were sent in. The
+  // native side emits them all in one turn of its loop, so they come as one call: each still
+  // reaches each of its listeners on its own, and events for another window or for no listener
+  // here are not among them.
+  const hostile = "\"]],[[1,\");alert(1);//<\/script>\u2028";
   const mixed = [];
   bridge.listen(hostile, (e) => mixed.push([e.event, e.payload]));
+  bridge.listen(hostile, (e) => mixed.push(["again", e.payload]));
   bridge.listenBytes("raw", (e) => mixed.push([e.event, e.payload instanceof Uint8Array, Array.from(e.payload)]));
+  bridge.listen("raw", (e) => mixed.push(["plain", e.payload]));
   await bridge.invoke("mixed", { name: hostile });
-  await until(() => mixed.length >= 3);
+  await until(() => mixed.length >= 10);
+  await bridge.invoke("echo", {});
   seen.mixed = mixed;
+
+  // Calls nobody waits on go together at the end of the task, each routed and answered on its
+  // own; an invoke sends those made before it first.
+  const soon = [
+    settle(bridge.invokeSoon("record", { n: 1 })),
+    settle(bridge.invokeSoon("no_such_command")),
+    settle(bridge.invokeSoon("record", { n: 2 })),
+  ];
+  const direct = settle(bridge.invoke("record", { n: 3 }));
+  soon.push(settle(bridge.invokeSoon("record", { n: 4 })));
+  seen.soon = await Promise.all([...soon, direct]);
+  for (let n = 5; n < 105; n++) {
+    bridge.invokeSoon("record", { n });
+    if (n % 10 === 0) await new Promise((r) => setTimeout(r, 0));
+  }
+
+  // The page's own emit: the shell sends it to the other windows and this page's listeners hear
+  // it once, after what the shell had queued for this window before it, as its JSON form.
+  const own = [];
+  bridge.listen("own", (e) => own.push(e.payload));
+  await bridge.invoke("queue_own");
+  await bridge.emit("own", { from: "page", dropped: undefined });
+  seen.ownAtAnswer = own.slice();
+  await bridge.invoke("echo", {});
+  seen.own = own;
 
   const response = await fetch("files://localhost/big.bin");
   const body = new Uint8Array(await response.arrayBuffer());
@@ -120,8 +159,13 @@ constexpr char const* PAGE = R"HTML(<!doctype html><html><head><meta charset="ut
   seen.secure = window.isSecureContext;
 
   await bridge.invoke("report", seen);
-  sessionStorage.setItem("wentBlank", "yes");
-  location.href = "about:blank";
+  // Calls made as the page goes, and in its pagehide handler, are not lost.
+  for (let n = 105; n < 110; n++) bridge.invokeSoon("record", { n });
+  window.addEventListener("pagehide", () => {
+    for (let n = 110; n < 115; n++) bridge.invokeSoon("record", { n });
+  });
+  sessionStorage.setItem("reloaded", "yes");
+  location.reload();
 })().catch((e) => window.__QUOREL__.invoke("report", { failure: String(e) }));
 </script></body></html>)HTML";
 
@@ -138,6 +182,9 @@ using shell_test::finish;
 std::optional<nlohmann::ordered_json> g_report;
 bool g_navigation_refused = false;
 bool g_returned = false;
+// The n of every "record" call, in the order they arrived.
+std::vector<int> g_recorded;
+bool g_recorded_checked = false;
 
 void check_report(nlohmann::ordered_json const& seen);
 
@@ -152,7 +199,7 @@ std::vector<std::uint8_t> chunk_bytes()
 
 void check_when_complete()
 {
-    if (g_report && g_navigation_refused && g_returned)
+    if (g_report && g_navigation_refused && g_returned && g_recorded_checked)
         check_report(*g_report);
 }
 
@@ -171,6 +218,9 @@ void check_report(nlohmann::ordered_json const& seen)
       "ticksInOrder": true,
       "chunk": null,
       "chunkAgain": true,
+      "soon": [{"ok": 1}, {"err": "command no_such_command not found"}, {"ok": 2}, {"ok": 4}, {"ok": 3}],
+      "ownAtAnswer": ["native first", {"from": "page"}],
+      "own": ["native first", {"from": "page"}],
       "file": {"status": 200, "type": "application/octet-stream", "length": 3000000, "last": 7},
       "missingFile": 404,
       "origin": "app://localhost/",
@@ -181,8 +231,11 @@ void check_report(nlohmann::ordered_json const& seen)
       "location": "denied"
     })");
     expected["chunk"] = chunk_bytes();
-    auto hostile = std::string("\");alert(1);//</script>\u2028");
-    expected["mixed"] = nlohmann::json::array({ { hostile, { { "k", hostile } } }, { "raw", true, { 0, 1, 255 } }, { hostile, 2 } });
+    auto hostile = std::string("\"]],[[1,\");alert(1);//</script>\u2028");
+    nlohmann::json object { { "k", hostile } };
+    nlohmann::json bytes { 0, 1, 255 };
+    expected["mixed"] = nlohmann::json::array({ { hostile, object }, { "again", object }, { "raw", true, bytes }, { "plain", bytes }, { hostile, 4 },
+        { "again", 4 }, { hostile, 2 }, { "again", 2 }, { "raw", true, bytes }, { "plain", bytes } });
     nlohmann::json actual(seen);
     auto channel = actual["channel"];
     actual.erase("channel");
@@ -273,7 +326,29 @@ void check_report(nlohmann::ordered_json const& seen)
                 auto name = (*args)["name"].get<std::string>();
                 (void)call.app->emit(name, { { "k", name } });
                 (void)call.app->emit_bytes("raw", std::vector<std::uint8_t> { 0, 1, 255 });
+                (void)call.app->emit("nobody_listens", 1);
+                (void)call.app->emit_to("elsewhere", name, 3);
+                (void)call.app->emit_to("main", name, 4);
+                (void)call.app->emit_except("main", name, 5);
                 (void)call.app->emit(name, 2);
+                (void)call.app->emit("raw", nlohmann::json { 0, 1, 255 });
+                call.responder.resolve(nullptr);
+            } else if (call.command == "record") {
+                auto n = (*args)["n"].get<int>();
+                g_recorded.push_back(n);
+                call.responder.resolve(n);
+            } else if (call.command == "recorded") {
+                call.responder.resolve(nullptr);
+                std::vector<int> expected;
+                for (int n = 1; n < 115; ++n)
+                    expected.push_back(n);
+                if (g_recorded != expected)
+                    finish(false, "the calls sent together arrived as " + nlohmann::json(g_recorded).dump());
+                g_recorded_checked = true;
+                check_when_complete();
+            } else if (call.command == "queue_own") {
+                // Queued for this window before the page's emit reaches the shell.
+                (void)call.app->emit("own", "native first");
                 call.responder.resolve(nullptr);
             } else if (call.command == "report") {
                 call.responder.resolve(nullptr);
