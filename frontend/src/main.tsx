@@ -15,7 +15,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AppProviders } from "./app/AppProviders";
 import { AppRoot } from "./app/AppRoot";
-import { preloadNextScreens, whenNextScreenShown } from "./app/screenModules";
+import { prepareNextScreen, preloadNextScreens, whenNextScreenShown } from "./app/screenModules";
 import { startTranslations } from "./app/translations";
 import { completeRegistry } from "./app/appServices";
 import { appServices } from "./app/services";
@@ -59,6 +59,7 @@ function startLaterScripts(): void {
 function LaterScriptsAfterFirstScreen() {
   useEffect(() => {
     performance.mark("quorel:first-commit");
+    if (windowLabel() !== OVERLAY_LABEL) prepareNextScreen();
     let live = true;
     const stop = afterPageLoad(() => void whenNextScreenShown(NEXT_SCREEN_LIMIT_MS).then(() => live && startLaterScripts()));
     return () => {
