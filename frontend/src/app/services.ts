@@ -8,6 +8,7 @@ import { useActiveDeviceLabel } from "../components/devices/DeviceMonitorProvide
 import { useIsLiveRecording } from "../services/recording/RecordingContext";
 import { useListProjectsQuery } from "../services/api/globalApi";
 import { restoreSession, switchOrganization } from "../services/auth/session";
+import { getStoredTokens } from "../services/auth/tokens";
 import { initAutostart } from "../services/settings/autostart";
 import { getFromUserStore, saveToUserStore } from "../services/settings/stores";
 import { checkForUpdates } from "../services/updates/checkForUpdates";
@@ -15,7 +16,7 @@ import { appStore } from "../state/store";
 import type { AppServices } from "./appServices";
 import { LoadingScreen } from "./LoadingScreen";
 import { useMainLayoutHooks } from "./mainLayoutHooks";
-import { RoutedProviders as RoutedProvidersCode } from "./screenModules";
+import { loadMainScreen, RoutedProviders as RoutedProvidersCode } from "./screenModules";
 
 // Asked again whenever the main layout comes up (after sign-in, after the onboarding, after a
 // reload of the page), not only on the first use in this page's life.
@@ -33,7 +34,12 @@ export const appServices: AppServices = {
   handleDeepLink: async (url) => (await import("../services/auth/deepLinks")).createDeepLinkHandler(appStore)(url),
   checkForUpdates,
   initAutostart,
-  fetchUserInfo: () => restoreSession(appStore),
+  fetchUserInfo: () => {
+    // With a stored session the main screen most likely follows: its code is fetched and run
+    // while the restore waits for the back end, rather than after it.
+    void getStoredTokens().then((tokens) => tokens && loadMainScreen().catch(() => {}));
+    return restoreSession(appStore);
+  },
   getFromUserStore,
   saveToUserStore,
   startOAuthLogin: async () => (await import("../services/auth/oauthFlow")).startOAuthLogin(),
