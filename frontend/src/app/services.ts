@@ -16,7 +16,7 @@ import { appStore } from "../state/store";
 import type { AppServices } from "./appServices";
 import { LoadingScreen } from "./LoadingScreen";
 import { useMainLayoutHooks } from "./mainLayoutHooks";
-import { loadMainScreen, RoutedProviders as RoutedProvidersCode } from "./screenModules";
+import { loadLoginScreen, loadMainScreen, RoutedProviders as RoutedProvidersCode } from "./screenModules";
 
 // Asked again whenever the main layout comes up (after sign-in, after the onboarding, after a
 // reload of the page), not only on the first use in this page's life.
@@ -35,9 +35,9 @@ export const appServices: AppServices = {
   checkForUpdates,
   initAutostart,
   fetchUserInfo: () => {
-    // With a stored session the main screen most likely follows: its code is fetched and run
-    // while the restore waits for the back end, rather than after it.
-    void getStoredTokens().then((tokens) => tokens && loadMainScreen().catch(() => {}));
+    // The screen most likely to follow (the main screen with a stored session, else the sign-in
+    // screen) has its code fetched and run while the restore waits, rather than after it.
+    void getStoredTokens().then((tokens) => (tokens ? loadMainScreen() : loadLoginScreen()).catch(() => {}));
     return restoreSession(appStore);
   },
   getFromUserStore,
