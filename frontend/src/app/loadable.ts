@@ -50,12 +50,12 @@ export function loadable<P extends object>(load: () => Promise<Module<P>>): Load
   });
 }
 
+export type Code = Pick<Loadable<never>, "load" | "settled">;
+
 /**
  * Starts fetching a component's code and answers whether it is in, so that its parent can keep
  * what it shows until then (instead of a boundary's fallback) and render it at once after.
  */
-export type Code = Pick<Loadable<never>, "load" | "settled">;
-
 export function useLoaded(component: Code | null): boolean {
   const [, settle] = useState(0);
   const done = component === null || component.settled();
