@@ -1,7 +1,8 @@
 // Page start-up, in this order: the application version is asked for, uncaught errors are held
 // for the error-report client, console forwarding is set up, the date library gets its
-// extensions, then the first screen renders at once. The error-report and analytics clients, the
-// translations and the other screens' code load after it (see startLaterScripts).
+// extensions, then the first screen renders at once. Once it is up, the sign-in screen's texts and
+// the typeface's weights are fetched during the session restore (see prepareNextScreen); the
+// error-report and analytics clients and the other screens' code load after the next screen.
 // Before React: its scheduler picks how to post its tasks when it loads.
 import "./app/taskQueue";
 import "@mantine/core/styles.css";
@@ -15,7 +16,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AppProviders } from "./app/AppProviders";
 import { AppRoot } from "./app/AppRoot";
-import { preloadNextScreens, whenNextScreenShown } from "./app/screenModules";
+import { prepareNextScreen, preloadNextScreens, whenNextScreenShown } from "./app/screenModules";
 import { startTranslations } from "./app/translations";
 import { completeRegistry } from "./app/appServices";
 import { appServices } from "./app/services";
@@ -59,6 +60,7 @@ function startLaterScripts(): void {
 function LaterScriptsAfterFirstScreen() {
   useEffect(() => {
     performance.mark("quorel:first-commit");
+    if (windowLabel() !== OVERLAY_LABEL) prepareNextScreen();
     let live = true;
     const stop = afterPageLoad(() => void whenNextScreenShown(NEXT_SCREEN_LIMIT_MS).then(() => live && startLaterScripts()));
     return () => {

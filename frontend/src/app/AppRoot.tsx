@@ -1,24 +1,34 @@
 // The one root component: the overlay window gets the dictation overlay only; every other window
 // runs the start sequence and shows loading, sign-in, onboarding or the routed application.
 import { lazy, Suspense, useEffect, type ReactNode } from "react";
+import { loadable, useLoaded, type Code } from "./loadable";
 import { windowLabel } from "../platform/bridge";
 import { useAppServices } from "./appServices";
 import { useAppSelector } from "./hooks";
 import { LoadingScreen } from "./LoadingScreen";
 import { chooseScreen } from "./screenChoice";
-import { loadLoginScreen, loadMainScreen, loadRoutedApp, markNextScreenShown } from "./screenModules";
+import { LoginScreen, MainScreen, markNextScreenShown, RoutedApp } from "./screenModules";
 import { useStartSequence } from "./useStartSequence";
 
-// The routed application (router, main layout) is its own download, fetched when it first shows.
-const RoutedApp = lazy(loadRoutedApp);
-// The routed application's dialogs; waits for the rest of the main screen's code with it.
-const ModalsProvider = lazy(loadMainScreen);
+// The main screen (the dialogs provider around the routed application's providers and the routed
+// application with its router and main layout) and the sign-in screen come with what they draw
+// (see screenModules). The overlay's view shows nothing until its code is in.
 const OverlayView = lazy(() => import("../pages/overlay/OverlayView"));
-const LoginScreen = lazy(loadLoginScreen);
-const OnboardingFlow = lazy(() => import("../pages/onboarding/OnboardingFlow"));
-const TalveraOnboarding = lazy(() => import("../pages/featureOnboarding/TalveraOnboarding"));
-const TranslatorOnboarding = lazy(() => import("../pages/featureOnboarding/TranslatorOnboarding"));
-const VoiceTypingOnboarding = lazy(() => import("../pages/featureOnboarding/VoiceTypingOnboarding"));
+const OnboardingFlow = loadable(() => import("../pages/onboarding/OnboardingFlow"));
+const TalveraOnboarding = loadable(() => import("../pages/featureOnboarding/TalveraOnboarding"));
+const TranslatorOnboarding = loadable(() => import("../pages/featureOnboarding/TranslatorOnboarding"));
+const VoiceTypingOnboarding = loadable(() => import("../pages/featureOnboarding/VoiceTypingOnboarding"));
+
+// The code each screen after the loading screen waits for: the loading screen stays as it is
+// until that code is in, and the screen then renders in one pass.
+const SCREEN_CODE: Partial<Record<ReturnType<typeof chooseScreen>, Code>> = {
+  login: LoginScreen,
+  onboarding: OnboardingFlow,
+  talveraOnboarding: TalveraOnboarding,
+  translatorOnboarding: TranslatorOnboarding,
+  voiceTypingOnboarding: VoiceTypingOnboarding,
+  app: MainScreen,
+};
 
 const PassThrough = ({ children }: { children: ReactNode }) => children;
 
@@ -46,6 +56,7 @@ export function AppRoot() {
     isVoiceTypingOnboarding: user.isVoiceTypingOnboarding,
   });
 
+  const ready = useLoaded(SCREEN_CODE[screen] ?? null);
   const show = (element: ReactNode) => (
     <Suspense fallback={screen === "overlay" ? null : <LoadingScreen />}>
       {element}
@@ -59,6 +70,9 @@ export function AppRoot() {
       return show(<OverlayView />);
     case "loading":
       return <LoadingScreen />;
+  }
+  if (!ready) return <LoadingScreen />;
+  switch (screen) {
     case "login":
       return show(<LoginScreen />);
     case "onboarding":
@@ -71,9 +85,9 @@ export function AppRoot() {
       return show(<VoiceTypingOnboarding />);
     case "app":
       return show(
-        <ModalsProvider modalProps={{ styles: { content: { background: "white" }, header: { background: "white" } } }}>
+        <MainScreen modalProps={{ styles: { content: { background: "white" }, header: { background: "white" } } }}>
           <RoutedProviders>{show(<RoutedApp />)}</RoutedProviders>
-        </ModalsProvider>,
+        </MainScreen>,
       );
   }
 }

@@ -1,19 +1,20 @@
 // The routed application: "/force-update" outside the main layout, every page inside it.
-import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from "react";
+import { Suspense, type ComponentType } from "react";
 import { createBrowserRouter, type RouteObject } from "react-router";
 import { MainLayout } from "../layout/MainLayout";
+import {
+  ForceUpdateScreen,
+  HelpPage,
+  ProjectDetailPage,
+  ProjectsPage,
+  SettingsPage,
+  TranscribePage,
+  TranscriptionDetailPage,
+  TranslatePage,
+  VoiceTypingHome,
+} from "./pages";
 
-const VoiceTypingHome = lazy(() => import("../pages/voiceTyping/VoiceTypingHome"));
-const SettingsPage = lazy(() => import("../pages/settings/SettingsPage"));
-const TranscribePage = lazy(() => import("../pages/transcribe/TranscribePage"));
-const TranslatePage = lazy(() => import("../pages/translate/TranslatePage"));
-const ProjectsPage = lazy(() => import("../pages/projects/ProjectsPage"));
-const ProjectDetailPage = lazy(() => import("../pages/projects/ProjectDetailPage"));
-const TranscriptionDetailPage = lazy(() => import("../pages/transcription/TranscriptionDetailPage"));
-const HelpPage = lazy(() => import("../pages/help/HelpPage"));
-const ForceUpdateScreen = lazy(() => import("../pages/forceUpdate/ForceUpdateScreen"));
-
-function page(Page: LazyExoticComponent<ComponentType>) {
+function page(Page: ComponentType) {
   return (
     <Suspense fallback={null}>
       <Page />

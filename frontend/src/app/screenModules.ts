@@ -4,6 +4,8 @@
 import { loadFullControls } from "../components/titleBar/useFullControls";
 import { LOGIN_SCREEN_PICTURES } from "../pages/login/loginAssets";
 import { firstScreenShown } from "../platform/bridge";
+import { loadable } from "./loadable";
+import { VoiceTypingHome } from "./pages";
 import { facesLoaded, picturesLoaded } from "./screenAssets";
 import { startTranslations } from "./translations";
 
@@ -12,27 +14,32 @@ const TYPEFACE = "Inter";
 const TYPEFACE_WEIGHTS = [400, 500, 600, 700];
 
 // The main layout shows the title bar's full form: its controls come with it.
-export const loadRoutedApp = () => Promise.all([import("./RoutedApp"), loadFullControls()]).then(([app]) => app);
-export const loadRoutedProviders = () => import("./RoutedProviders");
+export const RoutedApp = loadable(() => Promise.all([import("./RoutedApp"), loadFullControls()]).then(([app]) => app));
+export const RoutedProviders = loadable(() => import("./RoutedProviders"));
+export const loadRoutedProviders = () => RoutedProviders.load();
 const loadModalsProvider = () => import("@mantine/modals").then((modals) => ({ default: modals.ModalsProvider }));
 // The page the main screen opens on at the root address (the index route, see routes.tsx): fetched
 // with the main screen's code rather than once the router has rendered.
-const loadOpeningPage = () => (window.location.pathname === "/" ? import("../pages/voiceTyping/VoiceTypingHome") : undefined);
+const loadOpeningPage = () => (window.location.pathname === "/" ? VoiceTypingHome.load() : undefined);
 // The main screen nests the dialogs provider, the routed application's providers and the routed
 // application: their code is fetched together rather than one after the other as each shows,
-// with the page it opens on and the typeface.
-export const loadMainScreen = () =>
-  Promise.all([loadModalsProvider(), loadRoutedProviders(), loadRoutedApp(), loadOpeningPage(), facesLoaded(TYPEFACE, TYPEFACE_WEIGHTS)]).then(([modals]) => modals);
+// with the page it opens on and the typeface. It renders once all of it is in.
+export const MainScreen = loadable(() =>
+  Promise.all([loadModalsProvider(), RoutedProviders.load(), RoutedApp.load(), loadOpeningPage(), facesLoaded(TYPEFACE, TYPEFACE_WEIGHTS)]).then(([modals]) => modals),
+);
+export const loadMainScreen = () => MainScreen.load();
 export const loadCrashScreen = () => import("./CrashScreen").then((screen) => ({ default: screen.CrashScreen }));
 // The sign-in screen shows its texts, pictures and typeface at once: it waits for them with its
 // code, all fetched together.
-export const loadLoginScreen = () =>
+export const LoginScreen = loadable(() =>
   Promise.all([
     import("../pages/login/LoginScreen"),
     startTranslations(),
     picturesLoaded(LOGIN_SCREEN_PICTURES),
     facesLoaded(TYPEFACE, TYPEFACE_WEIGHTS),
-  ]).then(([screen]) => screen);
+  ]).then(([screen]) => screen),
+);
+export const loadLoginScreen = () => LoginScreen.load();
 
 let nextScreenUp: () => void = () => {};
 const nextScreen = new Promise<void>((resolve) => (nextScreenUp = resolve));
@@ -48,6 +55,16 @@ export function markNextScreenShown(): void {
 /** Settles once the screen after the loading screen is up, or after `limitMs` at the latest. */
 export function whenNextScreenShown(limitMs: number): Promise<void> {
   return Promise.race([nextScreen, new Promise<void>((resolve) => setTimeout(resolve, limitMs))]);
+}
+
+/**
+ * Called once the loading screen is up: starts what the screen after it needs whichever it is,
+ * while the session restore runs (its calls leave the page's thread idle): the sign-in screen's
+ * texts and the typeface's weights.
+ */
+export function prepareNextScreen(): void {
+  startTranslations().catch(() => {});
+  void facesLoaded(TYPEFACE, TYPEFACE_WEIGHTS);
 }
 
 /** Starts fetching the screens that may follow. */

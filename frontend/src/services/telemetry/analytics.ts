@@ -99,6 +99,10 @@ function configure(posthog: PostHog): void {
     disable_product_tours: true,
     disable_web_experiments: true,
     disable_external_dependency_loading: true,
+    // Nor does it ask the service for its remote settings and flags at start: nothing here reads
+    // a flag and every setting is given above. Their answer made the window draw itself once more
+    // a few hundred ms after the first screen.
+    advanced_disable_flags: true,
   });
   posthog.register({ source: "desktop" });
 }
