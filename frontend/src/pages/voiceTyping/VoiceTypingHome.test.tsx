@@ -155,7 +155,9 @@ describe("VoiceTypingHome", () => {
     expect(within(translated).getByText("Translated")).toBeTruthy();
     fireEvent.click(within(translated).getByRole("button", { name: /translated words/ }));
     expect(await within(translated).findByText("Untranslated:")).toBeTruthy();
-    expect(within(formal).getByText("Original text:", { exact: true, ignore: false })).toBeTruthy();
+    fireEvent.click(within(formal).getByRole("button", { name: /formal words/ }));
+    expect(await within(formal).findByText("Original text:")).toBeTruthy();
+    expect(within(formal).getByText("formal original")).toBeTruthy();
     expect(within(none).queryByRole("button", { name: /plain words/ })).toBeNull();
   });
 
