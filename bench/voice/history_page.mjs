@@ -12,7 +12,8 @@
 // beside each.
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_page.mjs build/src/quorel [RUNS] [RECORDS]
-// DETAIL=1 prints each click with the page tasks over 50 ms (when, from the click, and how long).
+// DETAIL=1 prints each click with the page tasks over 50 ms (when, from the click, and how long)
+// and the number of table rows in the page each time it changed.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -36,10 +37,13 @@ const CLICK_AND_WATCH = `
   let worst = 0, last = performance.now(), rowsAt = null; const long = [];
   const tick = setInterval(() => { const now = performance.now(); worst = Math.max(worst, now - last - 5); if (now - last - 5 > 50) long.push([Math.round(last - start), Math.round(now - last - 5)]); last = now; }, 5);
   const start = performance.now();
+  // The rows in the document as they change (DETAIL: which step each long task belongs to).
+  const trs = document.getElementsByTagName("tr"); const steps = []; let count = -1;
   const check = () => {
+    if (count !== trs.length) { count = trs.length; steps.push([Math.round(performance.now() - start), count]); }
     if (rowsAt === null && (document.querySelector('[data-testid="dictation-row"]') || document.body.textContent.includes("When you make dictations they will appear here."))) {
       rowsAt = performance.now();
-      setTimeout(() => { clearInterval(tick); done({ rowsMs: rowsAt - start, worst: Math.round(worst), long }); }, 1000);
+      setTimeout(() => { clearInterval(tick); done({ rowsMs: rowsAt - start, worst: Math.round(worst), long, steps }); }, 1000);
     }
   };
   const observer = new MutationObserver(check);
@@ -60,7 +64,7 @@ async function clicks(session, what, { changed = false } = {}) {
     const result = await session.executeAsync(CLICK_AND_WATCH);
     if (result.rowsMs === null) throw new Error(`${what}: no rows within 20 s`);
     runs.push({ ...result, load: (before + load()) / 2 });
-    if (process.env.DETAIL) console.log(`    click -> rows ${result.rowsMs.toFixed(0)} ms; tasks over 50 ms [from the click, ms]: ${JSON.stringify(result.long)}`);
+    if (process.env.DETAIL) console.log(`    click -> rows ${result.rowsMs.toFixed(0)} ms; tasks over 50 ms [from the click, ms]: ${JSON.stringify(result.long)}; table rows in the page [from the click, count]: ${JSON.stringify(result.steps)}`);
   }
   const sorted = (key) => runs.map((r) => r[key]).sort((a, b) => a - b);
   const median = (key) => sorted(key)[Math.floor(runs.length / 2)];

@@ -3,7 +3,7 @@
 import { Accordion, Badge, Box, Group, Pagination, Paper, Skeleton, Stack, Table, Text } from "@mantine/core";
 import { IconLanguage, IconSparkles, IconTrash, IconWand } from "@tabler/icons-react";
 import { LazyMotion, domAnimation, m } from "motion/react";
-import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ActionMenu } from "../../components/ActionMenu";
 import { ActionPopover } from "../../components/ActionPopover";
 import { useRowSlices } from "../../components/transcriptions/useRowSlices";
@@ -15,6 +15,7 @@ import type { TextStyle } from "../../services/settings/textStyles";
 import { groupByDay, localTime, pageCount, pageOf, type LocalDictationRecord } from "./historyGrouping";
 import { recordStyleBadge } from "./recordStyle";
 import { RestyleDictationModal } from "./RestyleDictationModal";
+import { useHeldHeight } from "./useHeldHeight";
 
 /** Rows below the page's head in a window of the usual height. */
 const FIRST_ROWS = 4;
@@ -102,8 +103,9 @@ function RecordBody({ record, styles }: { record: LocalDictationRecord; styles: 
     </Stack>
   );
   if (!record.originalText) return head;
+  // The original goes into the document when first opened, not hidden in every such row.
   return (
-    <Accordion chevronPosition="right" variant="default">
+    <Accordion chevronPosition="right" variant="default" keepMounted={false}>
       <Accordion.Item value={record.timestamp} style={{ border: 0 }}>
         <Accordion.Control p={0}>{head}</Accordion.Control>
         <Accordion.Panel>
@@ -177,8 +179,12 @@ export function DictationHistory({ dictations: sorted, isLoading, noOrgError, or
   // rows at once would hold the page's thread in one long task.
   const pageRecords = useMemo(() => pageOf(sorted, current), [sorted, current]);
   // Read again (a dictation added or deleted), the same page keeps its rows in.
-  const { shown } = useRowSlices(pageRecords, { firstInTwoSteps: true, first: FIRST_ROWS, step: ROWS_A_FRAME, page: `${organizationId}/${current}` });
+  const pageKey = `${organizationId}/${current}`;
+  const { shown } = useRowSlices(pageRecords, { firstInTwoSteps: true, first: FIRST_ROWS, step: ROWS_A_FRAME, page: pageKey });
   const groups = useMemo(() => groupByDay(shown), [shown]);
+  // The rows still to come change nothing that shows: the list holds the page's height meanwhile.
+  const list = useRef<HTMLDivElement>(null);
+  useHeldHeight(list, shown.length, pageRecords.length, pageKey);
 
   const remove = useCallback(
     async (record: LocalDictationRecord) => {
@@ -215,20 +221,22 @@ export function DictationHistory({ dictations: sorted, isLoading, noOrgError, or
     <LazyMotion features={domAnimation}>
       <m.div initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={{ duration: 0.3 }}>
         <Stack gap="lg">
-          {groups.map((group) => (
-            <Box key={group.date} data-testid="day-group">
-              <Text size="xs" fw={700} c="dimmed" mb={4}>
-                {group.label}
-              </Text>
-              <Table verticalSpacing="xs">
-                <Table.Tbody>
-                  {group.dictations.map((record) => (
-                    <DictationRow key={record.timestamp} record={record} styles={styles} onRestyle={setRestyleTarget} onDelete={remove} />
-                  ))}
-                </Table.Tbody>
-              </Table>
-            </Box>
-          ))}
+          <Stack gap="lg" ref={list}>
+            {groups.map((group) => (
+              <Box key={group.date} data-testid="day-group">
+                <Text size="xs" fw={700} c="dimmed" mb={4}>
+                  {group.label}
+                </Text>
+                <Table verticalSpacing="xs">
+                  <Table.Tbody>
+                    {group.dictations.map((record) => (
+                      <DictationRow key={record.timestamp} record={record} styles={styles} onRestyle={setRestyleTarget} onDelete={remove} />
+                    ))}
+                  </Table.Tbody>
+                </Table>
+              </Box>
+            ))}
+          </Stack>
           {pager}
         </Stack>
         {restyleModal}

@@ -87,6 +87,29 @@ describe("VoiceTypingHome", () => {
     expect(getComputedStyle(holder).flexShrink).toBe("0");
   });
 
+  it("holds the list's height while a page's rows go in and lets go once they are all in, also after a page change", async () => {
+    const render = setup();
+    native.histories.set("o1", Array.from({ length: 100 }, (_, i) => rec(`2025-03-05 10:${String(Math.floor(i / 60)).padStart(2, "0")}:${String(i % 60).padStart(2, "0")} UTC`)));
+    // Whether a height was ever held, whatever the polling below sees.
+    let held = 0;
+    const watch = new MutationObserver((changes) => (held += changes.filter((c) => (c.target as HTMLElement).dataset.heldFor !== undefined).length));
+    watch.observe(document.body, { subtree: true, attributes: true, attributeFilter: ["data-held-for"] });
+    render();
+    const settled = async () => {
+      await pageOfRows(50);
+      await waitFor(() => expect(document.querySelector("[data-held-for]")).toBeNull());
+      // Nothing between the last row and the page's scrolling box is clipped or sized: every row shows.
+      for (let el = rows()[49].parentElement; el && el.style.overflowY !== "auto"; el = el.parentElement) expect([el.style.height, el.style.overflow]).toEqual(["", ""]);
+    };
+    await settled();
+    expect(held).toBeGreaterThan(0);
+    held = 0;
+    fireEvent.click(screen.getByRole("button", { name: "2" }));
+    await settled();
+    expect(held).toBeGreaterThan(0);
+    watch.disconnect();
+  });
+
   it("shows a kept history at a later visit without asking for it again", async () => {
     const render = setup();
     native.histories.set("o1", [rec("2025-03-05 10:00:00 UTC"), rec("2025-03-05 11:00:00 UTC")]);
@@ -155,7 +178,9 @@ describe("VoiceTypingHome", () => {
     expect(within(translated).getByText("Translated")).toBeTruthy();
     fireEvent.click(within(translated).getByRole("button", { name: /translated words/ }));
     expect(await within(translated).findByText("Untranslated:")).toBeTruthy();
-    expect(within(formal).getByText("Original text:", { exact: true, ignore: false })).toBeTruthy();
+    fireEvent.click(within(formal).getByRole("button", { name: /formal words/ }));
+    expect(await within(formal).findByText("Original text:")).toBeTruthy();
+    expect(within(formal).getByText("formal original")).toBeTruthy();
     expect(within(none).queryByRole("button", { name: /plain words/ })).toBeNull();
   });
 
