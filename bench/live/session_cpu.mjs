@@ -1,8 +1,9 @@
 // Live transcription on the Transcribe page as a user meets it, beside its floors, runs interleaved.
 //
 //   bench/live/session_cpu.sh [SECONDS] [ROUNDS]        (15 s windows, 3 rounds unless told)
-//   PROFILE=1 also takes a sampling profile of the page's scripts and its thread's time by kind
-//   of work during one more recording (after the rounds, so no figure carries the profiler).
+//   PROFILE=1 also takes a sampling profile of the page's scripts, its thread's time by kind of
+//   work, and what it painted (each Paint's rectangle) and laid out during one more recording
+//   (after the rounds, so no figure carries the profiler).
 //
 // The program (build/src/quorel as `make run` starts it: no automation flag) in a private home,
 // signed in once through the back-end stand-in under WebKitWebDriver (then closed: the keyring
@@ -23,6 +24,10 @@
 //   floor, bars    the same drawing 300 bars from the chunks on a canvas of the page's bars' own
 //                  size (read from the page), as one path, at most 10 frames a second (the page's
 //                  rate) while a bar moves
+//   floor, bars + text  the same, and a text growing by a word every 250 ms in a block of the text
+//                  panel's place and size (put in through WebKit's inspector server, then idle):
+//                  without compositing WebKitGTK paints the whole window again after any layout,
+//                  the floor's as the program's, so a live text costs that in both
 // For each: CPU ms per second of the whole process tree (program, web process, network process,
 // crash reporter; the floor's window and its web processes) and its wake-ups, the sound server's
 // apart (it also plays the speech: the floors' windows show what that alone costs), the screen's
@@ -42,7 +47,7 @@ import { startGroup, stopGroup } from "../../tests/e2e/lib/processes.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { buttonState, clickLabel, clickLink, liveText, pathname } from "../../tests/e2e/lib/ui.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { PageProbe, cpuProfile, formatMainThread, formatProfile, mainThreadTime } from "../lib/page_probe.mjs";
+import { PageProbe, cpuProfile, formatMainThread, formatProfile, listTargets, mainThreadTime } from "../lib/page_probe.mjs";
 import { follow, loadAverage, median, sleep, soundServer, tree } from "../lib/proc.mjs";
 
 const SECONDS = Number(process.argv[2] ?? 15);
@@ -130,20 +135,41 @@ async function discardRecording() {
 
 // ---- the floor ----------------------------------------------------------------------------------
 
-async function floorOnce(mode, barsSize) {
+// The floor's own live text: a word more every 250 ms (the recognition stand-in's pace) in a block
+// of the page's text panel's place and size, as plain text in one element.
+const FLOOR_TEXT = `(() => {
+  const box = document.createElement("div");
+  box.style.cssText = "position:absolute;left:96px;top:16px;width:1100px;height:560px;overflow:auto;font:16px/1.4 sans-serif";
+  document.body.appendChild(box);
+  let n = 0;
+  setInterval(() => { box.textContent += (n ? " " : "") + "word" + n++; box.scrollTop = box.scrollHeight; }, 250);
+  return true;
+})()`;
+
+async function floorOnce(mode, barsSize, { text = false } = {}) {
   const env = { ...process.env, QUOREL_BENCH: mode, BARS_FPS };
   if (barsSize) [env.BARS_WIDTH, env.BARS_HEIGHT] = barsSize.map(String);
+  const port = text ? await freePort() : null;
+  if (text) env.WEBKIT_INSPECTOR_HTTP_SERVER = `127.0.0.1:${port}`;
   const child = startGroup(bareWebview, [], { env, stdio: ["ignore", "pipe", "ignore"] });
+  let probe = null;
   try {
     await new Promise((done, fail) => {
-      let text = "";
-      child.stdout.on("data", (d) => (text += d) && text.includes("ready\n") && done());
+      let out = "";
+      child.stdout.on("data", (d) => (out += d) && out.includes("ready\n") && done());
       child.once("exit", () => fail(new Error(`the bare webview (${mode}) ended before it was ready`)));
       setTimeout(() => fail(new Error(`the bare webview (${mode}) was not ready within 60 s`)), 60_000).unref();
     });
+    if (text) {
+      // Through WebKit's inspector server, which then stays idle: no domain is enabled.
+      const target = await waitFor("the floor's page in its inspector", async () => (await listTargets(port)).find((t) => t.type === "WebPage"), { timeoutMs: 30_000, intervalMs: 250 });
+      probe = await PageProbe.connect(port, target);
+      await probe.evaluate(FLOOR_TEXT);
+    }
     await sleep(2000);
     return await window_(() => tree(child.pid));
   } finally {
+    probe?.close();
     await stopGroup(child, "SIGKILL").catch(() => {});
   }
 }
@@ -166,9 +192,30 @@ function sourceExcerpt(url, line, column) {
   return text ? text.slice(Math.max(0, column - 21), column + 49).replace(/\s+/g, " ") : null;
 }
 
+/** The page's Paint records by rectangle and Layout records by root over `ms`, most frequent first. */
+async function paintsAndLayouts(ms) {
+  const counts = new Map();
+  const note = (key) => counts.set(key, (counts.get(key) ?? 0) + 1);
+  const quad = (q) => (Array.isArray(q) ? `${q[0]},${q[1]} ${q[2] - q[0]}×${q[5] - q[1]}` : "?");
+  const visit = (record) => {
+    if (record.type === "Paint") note(`Paint ${quad(record.data?.clip)}`);
+    if (record.type === "Layout") note(`Layout of ${quad(record.data?.root)}`);
+    for (const child of record.children ?? []) visit(child);
+  };
+  const off = page.on("Timeline.eventRecorded", ({ record }) => visit(record));
+  await page.send("Timeline.enable");
+  await page.send("Timeline.start", { maxCallStackDepth: 0 });
+  await sleep(ms);
+  await page.send("Timeline.stop").catch(() => {});
+  await page.send("Timeline.disable").catch(() => {});
+  await sleep(500);
+  off();
+  return `  ${[...counts].sort((a, b) => b[1] - a[1]).slice(0, 12).map(([key, n]) => `${n}× ${key}`).join(", ")}`;
+}
+
 // ---- the run ------------------------------------------------------------------------------------
 
-const results = { recording: [], unpainted: [], events: [], bars: [] };
+const results = { recording: [], unpainted: [], events: [], bars: [], barsText: [] };
 let barsSize = null;
 let failure = null;
 try {
@@ -203,16 +250,19 @@ try {
     await discardRecording();
     const events = await floorOnce("events", null);
     const bars = await floorOnce("events-bars", barsSize);
+    const barsText = await floorOnce("events-bars", barsSize, { text: true });
     results.recording.push(recording);
     results.unpainted.push(unpainted);
     results.events.push(events);
     results.bars.push(bars);
+    results.barsText.push(barsText);
     const line = (r) => `${r.tree.cpuMsPerSecond.toFixed(0)} ms/s, ${r.tree.wakeupsPerSecond.toFixed(0)} wake-ups/s, sound server ${r.server ? r.server.cpuMsPerSecond.toFixed(0) : "—"} ms/s, ${r.frames.toFixed(1)} repaints/s, load ${r.load.toFixed(1)}`;
     console.log(`round ${round}`);
     console.log(`  recording + live text + bars  ${line(recording)}\n    ${recording.tree.busiest}`);
     console.log(`  same, nothing painted         ${line(unpainted)}\n    ${unpainted.tree.busiest}`);
     console.log(`  floor, chunks                 ${line(events)}\n    ${events.tree.busiest}`);
     console.log(`  floor, chunks + 300 bars ${barsSize?.join(" × ")} at ${BARS_FPS}/s  ${line(bars)}\n    ${bars.tree.busiest}`);
+    console.log(`  floor, the same + a text growing a word every 250 ms  ${line(barsText)}\n    ${barsText.tree.busiest}`);
   }
 
   const cpu = (rows) => rows.map((r) => r.tree.cpuMsPerSecond);
@@ -229,8 +279,9 @@ try {
   row("same, nothing painted", results.unpainted);
   row("floor: chunks received", results.events);
   row(`floor: chunks + 300 bars ${barsSize?.join("×")}`, results.bars);
+  row("floor: the same + a growing text", results.barsText);
   const ratio = (a, b) => (median(cpu(a)) / median(cpu(b))).toFixed(2);
-  console.log(`  ratios of medians: recording / chunk floor ${ratio(results.recording, results.events)} (target ≤ 1.5); recording / bars floor ${ratio(results.recording, results.bars)}; nothing painted / chunk floor ${ratio(results.unpainted, results.events)}`);
+  console.log(`  ratios of medians: recording / chunk floor ${ratio(results.recording, results.events)} (target ≤ 1.5); recording / bars floor ${ratio(results.recording, results.bars)}; recording / bars + text floor ${ratio(results.recording, results.barsText)}; nothing painted / chunk floor ${ratio(results.unpainted, results.events)}`);
   // The busiest threads of the last round, per second, program beside floor.
   const threadsOf = (r) => r.tree.threads.slice(0, 12).map((t) => `${t.name} ${t.cpuMsPerSecond.toFixed(1)} (${t.wakeupsPerSecond.toFixed(0)}/s)`).join(", ");
   console.log(`  threads, last round, ms/s (wake-ups/s):\n    recording: ${threadsOf(results.recording.at(-1))}\n    nothing painted: ${threadsOf(results.unpainted.at(-1))}\n    floor, bars: ${threadsOf(results.bars.at(-1))}\n    floor, chunks: ${threadsOf(results.events.at(-1))}`);
@@ -243,6 +294,8 @@ try {
     const timeline = await mainThreadTime(page, 10_000);
     console.log("the page's thread by kind of work, 10 s");
     console.log(formatMainThread(timeline));
+    console.log("what the page painted and laid out, 5 s (timeline records: each Paint's rectangle, each Layout's root)");
+    console.log(await paintsAndLayouts(5000));
     await hide(PANEL_TEXT, "none");
     await hide(BARS, "none");
     const hidden = await mainThreadTime(page, 10_000);
