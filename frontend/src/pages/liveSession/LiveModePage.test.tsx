@@ -1,5 +1,5 @@
-import { fireEvent, screen, waitFor } from "@testing-library/react";
-import { useEffect } from "react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { useEffect, useState } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecordingTranscript } from "../../services/recording/LiveSessionController";
@@ -106,6 +106,38 @@ describe("the recording pages", () => {
     fireEvent.click(await screen.findByText("Start"));
     expect(screen.getByText("Speak and understand across languages")).toBeTruthy();
     expect(view.store.getState().user.isTranslatorOnboarding).toBe(true);
+  });
+
+  it("takes the covered list out of the drawing once it has faded under a session, and brings it back where it was, fading in", async () => {
+    let redraw = () => {};
+    function Page() {
+      const [, set] = useState(0);
+      redraw = () => act(() => set((n) => n + 1));
+      return <LiveModePage type="transcription" />;
+    }
+    session();
+    const store = makeStore();
+    store.dispatch(setUserInfo(userInfo([membership("o1")])));
+    store.dispatch(setSelectedOrganizationId("o1"));
+    renderWithApp(<MemoryRouter initialEntries={["/transcribe"]}><Routes><Route path="/transcribe" element={<Page />} /></Routes></MemoryRouter>, { store });
+    const emptyState = () => screen.getByText("Start your first Talvera session.").closest<HTMLElement>("[style*='z-index']")!;
+    await screen.findByText("Start your first Talvera session.");
+    const list = screen.getByTestId("sessions-under-panel");
+    const fading = list.firstElementChild as HTMLElement;
+    list.scrollTop = 120;
+    session({ recorderState: "recording", isRecording: true });
+    redraw();
+    expect(fading.style.opacity).toBe("0");
+    expect(list.style.display).toBe("");
+    await waitFor(() => expect(list.style.display).toBe("none"));
+    expect(emptyState().style.display).toBe("none");
+    list.scrollTop = 0;
+    session();
+    redraw();
+    await waitFor(() => expect(list.style.display).toBe(""));
+    expect(list.scrollTop).toBe(120);
+    expect(emptyState().style.display).toBe("");
+    await waitFor(() => expect(fading.style.opacity).toBe("1"));
   });
 
   it("keeps the language pair fixed while a session is paused or an upload runs", async () => {

@@ -82,6 +82,8 @@ export function LiveModePage({ type }: { type: SessionType }) {
   const { searchBarRef, emptyTop, frameRef, contentRef } = useEmptyStateOffset();
   // The list scrolls clear of the panel's controls, which take two rows in a narrow window.
   const [panelHeight, setPanelHeight] = useState(PANEL_HEIGHT);
+  const { listRef, listPhase } = useListUnderSession(isRecording);
+  const parked = listPhase === "parked";
 
   if (onboarding.isLoading || permissions.isLoading)
     return (
@@ -106,12 +108,12 @@ export function LiveModePage({ type }: { type: SessionType }) {
   return (
     <Box ref={frameRef} pos="relative" h="100%" style={{ overflow: "hidden" }}>
       {empty.isEmpty && emptyTop !== null && (
-        <Box pos="absolute" left={0} right={0} top={emptyTop} bottom={0} style={{ pointerEvents: "none", zIndex: 1 }}>
+        <Box pos="absolute" left={0} right={0} top={emptyTop} bottom={0} style={{ pointerEvents: "none", zIndex: 1, display: parked ? "none" : undefined }}>
           <EmptySessionsState title={isViewer || empty.isFiltered ? "No recording sessions found." : intro.firstSession} clearBottom={isViewer ? 0 : panelHeight} />
         </Box>
       )}
-      <Box pos="absolute" top={0} left={0} right={0} bottom={0} px={20} pb={isViewer ? 0 : panelHeight} style={{ overflowY: "auto" }}>
-        <Stack ref={contentRef} gap="md" py="md" style={{ opacity: isRecording ? 0 : 1, transition: "opacity 0.2s linear" }}>
+      <Box ref={listRef} pos="absolute" top={0} left={0} right={0} bottom={0} px={20} pb={isViewer ? 0 : panelHeight} data-testid="sessions-under-panel" style={{ overflowY: "auto", display: parked ? "none" : undefined }}>
+        <Stack ref={contentRef} gap="md" py="md" style={{ opacity: listPhase === "shown" && !isRecording ? 1 : 0, transition: `opacity ${LIST_FADE_MS / 1000}s linear` }}>
           {!permissions.hasScreenCapturePermission && (
             <Alert color="red" variant="light" radius="md" icon={<IconAlertTriangle size={18} />}>
               <Group justify="space-between" wrap="nowrap">
@@ -129,6 +131,43 @@ export function LiveModePage({ type }: { type: SessionType }) {
       {!isViewer && <RecordingPanel type={type} onControlsHeight={setPanelHeight} />}
     </Box>
   );
+}
+
+const LIST_FADE_MS = 200;
+
+/**
+ * The list of sessions under a running session: it fades out as the panel grows over it, and
+ * once faded it leaves the page's drawing (display: none). Without compositing the webview paints
+ * the whole window again after every layout, that is after every word of the live text, and the
+ * list and its empty state, covered as they are, were painted each time. When the session ends
+ * the list comes back transparent, at the scroll position it had, and fades in from the next
+ * frame on, as before. Phases: "shown" → (a session, its fade over) "parked" → (the session
+ * ends) "returning" → (a frame later) "shown".
+ */
+function useListUnderSession(isRecording: boolean) {
+  const listRef = useRef<HTMLDivElement | null>(null);
+  const [listPhase, setListPhase] = useState<"shown" | "parked" | "returning">("shown");
+  const scrollTop = useRef(0);
+  useEffect(() => {
+    if (isRecording) {
+      if (listPhase === "parked") return;
+      const timer = setTimeout(() => {
+        scrollTop.current = listRef.current?.scrollTop ?? 0;
+        setListPhase("parked");
+      }, LIST_FADE_MS);
+      return () => clearTimeout(timer);
+    }
+    if (listPhase === "parked") {
+      setListPhase("returning");
+      return;
+    }
+    if (listPhase === "returning") {
+      if (listRef.current) listRef.current.scrollTop = scrollTop.current;
+      const frame = requestAnimationFrame(() => setListPhase("shown"));
+      return () => cancelAnimationFrame(frame);
+    }
+  }, [isRecording, listPhase]);
+  return { listRef, listPhase };
 }
 
 // Where the empty state starts: just below the list's search bar, measured again whenever the

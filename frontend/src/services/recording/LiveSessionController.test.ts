@@ -214,6 +214,29 @@ describe("a running session", () => {
     expect(h.controller.transcript).toBe(streamed);
   });
 
+  it("tells no one of a message that changes nothing shown: the same tail again, or no finals and no tail twice", async () => {
+    const h = harness();
+    await h.controller.start("transcription");
+    h.speech.message([tok("Hi"), tok(" there", false)], 500);
+    const told = vi.fn();
+    h.controller.subscribe(told);
+    const shown = h.controller.transcript;
+    h.speech.message([tok(" there", false)], 600);
+    expect(h.controller.transcript).toBe(shown);
+    expect(told).not.toHaveBeenCalled();
+    // A changed tail, a final, a tail gone: each is told.
+    h.speech.message([tok(" there!", false)], 700);
+    expect(h.controller.transcript.nonFinalTokens.map((t) => t.text)).toEqual([" there!"]);
+    h.speech.message([tok(" there!")], 800);
+    expect(told).toHaveBeenCalledTimes(2);
+    expect(h.controller.transcript.nonFinalTokens).toEqual([]);
+    const settled = h.controller.transcript;
+    h.speech.message([tok(" Bye")], 900);
+    expect(told).toHaveBeenCalledTimes(3);
+    expect(h.controller.transcript.nonFinalTokens).toBe(settled.nonFinalTokens);
+    expect(h.controller.transcript.finalTokens.toArray().map((t) => ("text" in t ? t.text : "‖"))).toEqual(["Hi", " there!", " Bye"]);
+  });
+
   it("settles the tail without a spacer when the network goes, and reconnects when it returns", async () => {
     const h = harness();
     await h.controller.start("transcription");

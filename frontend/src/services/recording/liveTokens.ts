@@ -13,10 +13,33 @@ export interface LiveTranscript {
   nonFinalTokens: SttToken[];
 }
 
-/** Takes in one message's tokens: finals appended, non-finals replacing the tail. */
+/**
+ * Takes in one message's tokens: finals appended, non-finals replacing the tail. A tail equal to
+ * the current one keeps the current array, so a message that changes nothing shown (the service
+ * repeats the word it is still hearing with most audio chunks) leaves the transcript as it was.
+ */
 export function ingestTokens(current: LiveTranscript, tokens: SttToken[]): LiveTranscript {
   const finals = tokens.filter((t) => t.is_final);
-  return { finalTokens: current.finalTokens.append(finals), nonFinalTokens: tokens.filter((t) => !t.is_final) };
+  const tail = tokens.filter((t) => !t.is_final);
+  return { finalTokens: current.finalTokens.append(finals), nonFinalTokens: sameTokens(tail, current.nonFinalTokens) ? current.nonFinalTokens : tail };
+}
+
+/** Whether two tails hold tokens with the same fields, in the same order. */
+function sameTokens(a: ReadonlyArray<SttToken>, b: ReadonlyArray<SttToken>): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i] as unknown as Record<string, unknown>;
+    const y = b[i] as unknown as Record<string, unknown>;
+    if (x === y) continue;
+    let fields = 0;
+    for (const key in x) {
+      if (x[key] !== y[key]) return false;
+      fields++;
+    }
+    for (const _ in y) fields--;
+    if (fields !== 0) return false;
+  }
+  return true;
 }
 
 /** The tail becomes final; with `spacer`, a spacer follows unless the last entry is a marker or a spacer. */
