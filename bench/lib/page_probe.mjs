@@ -14,6 +14,7 @@
 //   const heap = await heapSnapshotSummary(page);            // formatHeap(heap)
 //   const [cpu, gc] = await Promise.all([cpuProfile(page, 20_000), garbageCollections(page, 20_000)]);
 //   await page.close();
+import { createServer } from "node:net";
 import { connectWebSocket } from "./websocket_client.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -401,6 +402,34 @@ export async function garbageCollections(page, ms) {
 }
 
 /**
+ * The page's timeline over `ms`: `visit` gets every top-level record (its children inside it) as
+ * it comes. The instrumentation costs the page too.
+ */
+export async function timeline(page, ms, visit) {
+  const off = page.on("Timeline.eventRecorded", ({ record }) => visit(record));
+  await page.send("Timeline.enable");
+  await page.send("Timeline.start", { maxCallStackDepth: 0 });
+  await sleep(ms);
+  await page.send("Timeline.stop").catch(() => {});
+  await page.send("Timeline.disable").catch(() => {});
+  // Records of the last moments arrive just after the stop.
+  await sleep(500);
+  off();
+}
+
+/** A free loopback port (for the inspector server the program is started with). */
+export function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+/**
  * Where the page's thread spent `ms` by kind of work, from the timeline's records (Layout,
  * Paint, RecalculateStyles, EventDispatch, TimerFire, FunctionCall, RenderingFrame, …): each
  * record's own time, its children's taken out. Its instrumentation costs the page too: take it
@@ -422,15 +451,7 @@ export async function mainThreadTime(page, ms) {
     row.count++;
     kinds.set(record.type, row);
   };
-  const off = page.on("Timeline.eventRecorded", ({ record }) => visit(record));
-  await page.send("Timeline.enable");
-  await page.send("Timeline.start", { maxCallStackDepth: 0 });
-  await sleep(ms);
-  await page.send("Timeline.stop").catch(() => {});
-  await page.send("Timeline.disable").catch(() => {});
-  // Records of the last moments arrive just after the stop.
-  await sleep(500);
-  off();
+  await timeline(page, ms, visit);
   const rows = [...kinds.values()].sort((a, b) => b.ms - a.ms);
   return { ms, records, kinds: rows, totalMs: rows.reduce((sum, r) => sum + r.ms, 0) };
 }

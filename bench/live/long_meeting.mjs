@@ -35,7 +35,6 @@
 // ports): /work/tools/netns-run BRANCH bench/live/long_meeting.sh --minutes 12 --inspect-at 2,11
 import { spawn } from "node:child_process";
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { APP_ID } from "../../tests/e2e/lib/program.mjs";
@@ -44,7 +43,7 @@ import { startGroup, stopGroup } from "../../tests/e2e/lib/processes.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { buttonState, clickLabel, clickLink, liveText, pathname } from "../../tests/e2e/lib/ui.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { PageProbe, cpuProfile, formatCollections, formatHeap, formatMainThread, formatProfile, garbageCollections, heapSnapshotSummary, mainThreadTime } from "../lib/page_probe.mjs";
+import { PageProbe, freePort, cpuProfile, formatCollections, formatHeap, formatMainThread, formatProfile, garbageCollections, heapSnapshotSummary, mainThreadTime } from "../lib/page_probe.mjs";
 import { loadAverage, read, soundServer } from "../lib/proc.mjs";
 import { AFTER_RESTART, meetingScript } from "./meeting_script.mjs";
 import { MeetingSampler } from "./meeting_sampler.mjs";
@@ -107,16 +106,6 @@ const stamp = () => new Date().toISOString().slice(11, 19);
 const log = (line) => console.log(line);
 const record = (entry) => opts.out && appendFileSync(join(opts.out, "long_meeting.jsonl"), `${JSON.stringify(entry)}\n`);
 
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
 
 /** Top-level files of the program's data folder: name → bytes. */
 function dataFiles(folder) {

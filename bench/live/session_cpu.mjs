@@ -39,7 +39,6 @@
 // fixed ports): /work/tools/netns-run BRANCH bench/live/session_cpu.sh 15 3
 import { execFile, execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { dirname, join, resolve } from "node:path";
 import { APP_ID } from "../../tests/e2e/lib/program.mjs";
 import { privateHome } from "../../tests/e2e/lib/env.mjs";
@@ -47,7 +46,7 @@ import { startGroup, stopGroup } from "../../tests/e2e/lib/processes.mjs";
 import { clearStoredSession, installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
 import { buttonState, clickLabel, clickLink, liveText, pathname } from "../../tests/e2e/lib/ui.mjs";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { PageProbe, cpuProfile, formatMainThread, formatProfile, listTargets, mainThreadTime } from "../lib/page_probe.mjs";
+import { PageProbe, freePort, cpuProfile, formatMainThread, formatProfile, listTargets, mainThreadTime, timeline } from "../lib/page_probe.mjs";
 import { follow, loadAverage, median, sleep, soundServer, tree } from "../lib/proc.mjs";
 
 const SECONDS = Number(process.argv[2] ?? 15);
@@ -65,16 +64,6 @@ const INTRODUCED = { isOnboarding: false, isVoiceTypingOnboarding: false, voiceT
 const PANEL_TEXT = '[data-testid="recording-panel"] > div:first-child';
 const BARS = '[data-testid="spectrum-bars"]';
 
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
 
 // Repaints of the whole screen over the next `ms`.
 function repaints(ms) {
@@ -202,14 +191,7 @@ async function paintsAndLayouts(ms) {
     if (record.type === "Layout") note(`Layout of ${quad(record.data?.root)}`);
     for (const child of record.children ?? []) visit(child);
   };
-  const off = page.on("Timeline.eventRecorded", ({ record }) => visit(record));
-  await page.send("Timeline.enable");
-  await page.send("Timeline.start", { maxCallStackDepth: 0 });
-  await sleep(ms);
-  await page.send("Timeline.stop").catch(() => {});
-  await page.send("Timeline.disable").catch(() => {});
-  await sleep(500);
-  off();
+  await timeline(page, ms, visit);
   return `  ${[...counts].sort((a, b) => b[1] - a[1]).slice(0, 12).map(([key, n]) => `${n}× ${key}`).join(", ")}`;
 }
 

@@ -14,20 +14,14 @@
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_page.mjs build/src/quorel [RUNS] [RECORDS]
 // DETAIL=1 prints each click with the page tasks over 50 ms (when, from the click, and how long)
 // and the number of table rows in the page each time it changed.
-import { mkdirSync, writeFileSync } from "node:fs";
 import { readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { privateHome } from "../../tests/e2e/lib/env.mjs";
-import { installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
+import { resolve } from "node:path";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { historyFile } from "./history_file.mjs";
+import { ORGANIZATION, withHistoryPage } from "./history_file.mjs";
 
 const binary = resolve(process.argv[2]);
 const RUNS = Number(process.argv[3] ?? 7);
 const RECORDS = Number(process.argv[4] ?? 10000);
-const APP_ID = "com.quorel.quoreldesktop";
-const ORGANIZATION = "org-personal";
-const INTRODUCED = { isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, talveraOnboarded: true, isTranslatorOnboarding: false, translatorOnboarded: true };
 const load = () => Number(readFileSync("/proc/loadavg", "utf8").split(" ")[0]);
 
 // Page script: clicks the sidebar item, answers the time to the first row and the longest task.
@@ -73,27 +67,11 @@ async function clicks(session, what, { changed = false } = {}) {
   return runs;
 }
 
-const recognition = await startRecognitionOnBuildPort({ mode: "scripted" });
-const backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url }, quiet: true });
-const home = privateHome();
-let session;
-try {
-  const openedUrls = installRecordingBrowser(home);
-  const data = join(home.env.XDG_DATA_HOME, APP_ID);
-  mkdirSync(data, { recursive: true });
-  writeFileSync(join(data, "u1-settings.json"), JSON.stringify(INTRODUCED));
-  writeFileSync(join(data, `transcriptions-${ORGANIZATION}.json`), historyFile(RECORDS));
-  session = await startSignedIn({ binary, home, openedUrls });
-  await waitFor("the rows after sign-in", async () => session.execute(`return !!document.querySelector('[data-testid="dictation-row"]');`), { timeoutMs: 60000 });
+await withHistoryPage(binary, RECORDS, async (session) => {
   console.log(`the Voice Typing page, ${RUNS} clicks each, from the Transcribe page ("Talvera" in the sidebar)`);
   await clicks(session, `${RECORDS} dictations`);
   await clicks(session, `${RECORDS} dictations, changed just before the click`, { changed: true });
   await session.invoke("delete_all_transcriptions", { organizationId: ORGANIZATION });
   await clicks(session, "empty history (floor)");
-} finally {
-  await session?.close().catch(() => {});
-  await recognition.close();
-  await backend.close();
-  home.remove();
-}
+});
 process.exit(0);

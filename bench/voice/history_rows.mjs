@@ -18,20 +18,15 @@
 // VARIANTS (comma-separated) picks some.
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_rows.mjs build/src/quorel [RUNS] [ROWS]
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { privateHome } from "../../tests/e2e/lib/env.mjs";
-import { installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { historyFile } from "./history_file.mjs";
+import { withHistoryPage } from "./history_file.mjs";
 
 const binary = resolve(process.argv[2]);
 const RUNS = Number(process.argv[3] ?? 7);
 const ROWS = Number(process.argv[4] ?? 8);
 const RECORDS = 10000;
-const APP_ID = "com.quorel.quoreldesktop";
-const ORGANIZATION = "org-personal";
-const INTRODUCED = { isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, talveraOnboarded: true, isTranslatorOnboarding: false, translatorOnboarded: true };
 const VARIANTS = (process.env.VARIANTS ?? "nothing,rows,no-has,no-svg,divs,no-fade,system-font,below").split(",");
 const load = () => Number(readFileSync("/proc/loadavg", "utf8").split(" ")[0]);
 
@@ -95,17 +90,7 @@ const PROBE = `
   })();
 `;
 
-const recognition = await startRecognitionOnBuildPort({ mode: "scripted" });
-const backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url }, quiet: true });
-const home = privateHome();
-let session;
-try {
-  const openedUrls = installRecordingBrowser(home);
-  const data = join(home.env.XDG_DATA_HOME, APP_ID);
-  mkdirSync(data, { recursive: true });
-  writeFileSync(join(data, "u1-settings.json"), JSON.stringify(INTRODUCED));
-  writeFileSync(join(data, `transcriptions-${ORGANIZATION}.json`), historyFile(RECORDS));
-  session = await startSignedIn({ binary, home, openedUrls });
+await withHistoryPage(binary, RECORDS, async (session) => {
   await waitFor("the page's 50 rows", async () => (await session.execute(`return document.querySelectorAll('[data-testid="dictation-row"]').length;`)) === 50, { timeoutMs: 60000 });
   await new Promise((done) => setTimeout(done, 2000));
   const results = new Map(VARIANTS.map((v) => [v, []]));
@@ -120,10 +105,5 @@ try {
   };
   console.log(`${ROWS} rows cloned into the page, ${RUNS} runs, load ${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)}; medians (min-max), ms`);
   for (const [variant, runs] of results) console.log(`  ${variant.padEnd(12)} ${String(runs[0].elements).padStart(4)} elements: insert ${stat(runs, "inserted")}  frame ${stat(runs, "frame")}  longest ${stat(runs, "longest")}`);
-} finally {
-  await session?.close().catch(() => {});
-  await recognition.close();
-  await backend.close();
-  home.remove();
-}
+});
 process.exit(0);

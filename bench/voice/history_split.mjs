@@ -9,19 +9,13 @@
 // on the page for the call (the bridge reads the body with it).
 //
 //   /work/tools/netns-run BRANCH scripts/with-desktop node bench/voice/history_split.mjs build/src/quorel [RUNS] [RECORDS]
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { privateHome } from "../../tests/e2e/lib/env.mjs";
-import { installRecordingBrowser, startBackendOnBuildPorts, startRecognitionOnBuildPort, startSignedIn } from "../../tests/e2e/lib/session.mjs";
-import { waitFor } from "../../tests/e2e/lib/wait.mjs";
-import { historyFile } from "./history_file.mjs";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { ORGANIZATION, withHistoryPage } from "./history_file.mjs";
 
 const binary = resolve(process.argv[2]);
 const RUNS = Number(process.argv[3] ?? 5);
 const RECORDS = Number(process.argv[4] ?? 10000);
-const APP_ID = "com.quorel.quoreldesktop";
-const ORGANIZATION = "org-personal";
-const INTRODUCED = { isOnboarding: false, isVoiceTypingOnboarding: false, voiceTypingOnboarded: true, isTalveraOnboarding: false, talveraOnboarded: true, isTranslatorOnboarding: false, translatorOnboarded: true };
 const load = () => Number(readFileSync("/proc/loadavg", "utf8").split(" ")[0]);
 
 const SPLIT = `
@@ -81,18 +75,7 @@ const SPLIT = `
   }, (e) => { Response.prototype.json = original; clearInterval(tick); done({ error: String(e) }); });
 `;
 
-const recognition = await startRecognitionOnBuildPort({ mode: "scripted" });
-const backend = await startBackendOnBuildPorts({ config: { recognitionUrl: recognition.url }, quiet: true });
-const home = privateHome();
-let session;
-try {
-  const openedUrls = installRecordingBrowser(home);
-  const data = join(home.env.XDG_DATA_HOME, APP_ID);
-  mkdirSync(data, { recursive: true });
-  writeFileSync(join(data, "u1-settings.json"), JSON.stringify(INTRODUCED));
-  writeFileSync(join(data, `transcriptions-${ORGANIZATION}.json`), historyFile(RECORDS));
-  session = await startSignedIn({ binary, home, openedUrls });
-  await waitFor("the rows after sign-in", async () => session.execute(`return !!document.querySelector('[data-testid="dictation-row"]');`), { timeoutMs: 60000 });
+await withHistoryPage(binary, RECORDS, async (session) => {
   await new Promise((done) => setTimeout(done, 2000));
   const modes = (process.env.MODES ?? "idle,json,split").split(",");
   for (let i = 0; i < RUNS; i++) {
@@ -105,10 +88,5 @@ try {
       await new Promise((done) => setTimeout(done, 500));
     }
   }
-} finally {
-  await session?.close().catch(() => {});
-  await recognition.close();
-  await backend.close();
-  home.remove();
-}
+});
 process.exit(0);
