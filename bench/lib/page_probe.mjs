@@ -14,7 +14,6 @@
 //   const heap = await heapSnapshotSummary(page);            // formatHeap(heap)
 //   const [cpu, gc] = await Promise.all([cpuProfile(page, 20_000), garbageCollections(page, 20_000)]);
 //   await page.close();
-import { createServer } from "node:net";
 import { connectWebSocket } from "./websocket_client.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -417,17 +416,8 @@ export async function timeline(page, ms, visit) {
   off();
 }
 
-/** A free loopback port (for the inspector server the program is started with). */
-export function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
+// A free loopback port, for the inspector server the program is started with.
+export { freePort } from "../../tests/e2e/lib/webdriver.mjs";
 
 /**
  * Where the page's thread spent `ms` by kind of work, from the timeline's records (Layout,

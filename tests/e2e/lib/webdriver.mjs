@@ -3,7 +3,8 @@ import { createServer } from "node:net";
 import { startGroup, stopGroup } from "./processes.mjs";
 import { waitFor } from "./wait.mjs";
 
-async function freePort() {
+/** A free loopback port. */
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);
