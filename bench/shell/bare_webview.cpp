@@ -52,12 +52,8 @@ constexpr char EVENTS_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="
 <style>html,body{margin:0;height:100%}canvas{position:fixed;left:0;bottom:0}</style></head>
 <body><div id="root"><p>ready</p></div><script>
 (() => {
-  const size = new URLSearchParams(location.search).get("bars");
-  let received = 0;
-  let feed = () => {};
-  if (size) {
-    const [width, height, fps = 30] = size.split(",").map(Number);
-    const BARS = 300;
+  // A canvas of `width` × `height` CSS pixels backed by device pixels, added to the page.
+  const addCanvas = (width, height) => {
     const canvas = document.createElement("canvas");
     const ratio = window.devicePixelRatio || 1;
     canvas.width = Math.round(width * ratio);
@@ -65,7 +61,15 @@ constexpr char EVENTS_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="
     canvas.style.width = width + "px";
     canvas.style.height = height + "px";
     document.body.appendChild(canvas);
-    const ctx = canvas.getContext("2d");
+    return { canvas, ctx: canvas.getContext("2d"), ratio };
+  };
+  const size = new URLSearchParams(location.search).get("bars");
+  let received = 0;
+  let feed = () => {};
+  if (size) {
+    const [width, height, fps = 30] = size.split(",").map(Number);
+    const BARS = 300;
+    const { ctx, ratio } = addCanvas(width, height);
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     const targets = new Float64Array(BARS);
     const shown = new Float64Array(BARS);
@@ -106,14 +110,7 @@ constexpr char EVENTS_PAGE[] = R"HTML(<!doctype html><html><head><meta charset="
   // finds the bars' levels with a spectrum; this floor draws, it does not analyse).
   if (new URLSearchParams(location.search).has("overlay")) {
     const BARS = 16, WIDTH = 60, HEIGHT = 36, FPS = 10, FRAME_MS = 1000 / 60;
-    const canvas = document.createElement("canvas");
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.round(WIDTH * ratio);
-    canvas.height = Math.round(HEIGHT * ratio);
-    canvas.style.width = WIDTH + "px";
-    canvas.style.height = HEIGHT + "px";
-    document.body.appendChild(canvas);
-    const ctx = canvas.getContext("2d");
+    const { ctx, ratio } = addCanvas(WIDTH, HEIGHT);
     const targets = new Float64Array(BARS), shown = new Float64Array(BARS), halves = new Float64Array(BARS);
     let painted = null, reach = 0, frame = 0, timer = 0, lastFrame = null;
     const step = (elapsed) => {
