@@ -211,6 +211,9 @@ describe("a kept transcript: player and export", { concurrency: false }, () => {
           const word = document.querySelector('[data-testid="stored-transcript"] [data-word="current"]');
           const area = document.querySelector(".mantine-ScrollArea-viewport").getBoundingClientRect();
           if (!playing || time < ${SECONDS / 2 - 1} || !word) return null;
+          // Right after the seek the marked word can still be the one heard before it: wait for
+          // the word of the shown time (one every 50 ms).
+          if (Math.abs(Number(word.textContent.trim().slice(1)) * 0.05 - time) > 2) return null;
           const r = word.getBoundingClientRect();
           return r.top >= area.top && r.bottom <= area.bottom ? { word: word.textContent.trim(), time } : null;`),
       { timeoutMs: 20000 },
