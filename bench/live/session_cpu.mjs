@@ -25,9 +25,10 @@
 //                  size (read from the page), as one path, at most 10 frames a second (the page's
 //                  rate) while a bar moves
 //   floor, bars + text  the same, and a text growing by a word every 250 ms in a block of the text
-//                  panel's place and size (put in through WebKit's inspector server, then idle):
-//                  without compositing WebKitGTK paints the whole window again after any layout,
-//                  the floor's as the program's, so a live text costs that in both
+//                  panel's place and size (put in through WebKit's inspector server, which is
+//                  closed before the window is measured)
+// The program's page is measured with the inspector's connection closed too (`unobserved`): while
+// one is connected, WebKit repaints the whole view at every change of the page.
 // For each: CPU ms per second of the whole process tree (program, web process, network process,
 // crash reporter; the floor's window and its web processes) and its wake-ups, the sound server's
 // apart (it also plays the speech: the floors' windows show what that alone costs), the screen's
@@ -103,6 +104,18 @@ function startProgram() {
   program.stderr.on("data", (d) => (programErrors = (programErrors + d).slice(-4000)));
 }
 
+// While an inspector is connected to a page, WebKit repaints the whole view at every change of it
+// (a word of live text repaints the whole window): the measured windows run with the connection
+// closed, as a user's program runs, and it is opened again for the next clicks.
+async function unobserved(measure) {
+  page.close();
+  try {
+    return await measure();
+  } finally {
+    page = await PageProbe.open({ port: inspectorPort, label: "settings", timeoutMs: 60_000 });
+  }
+}
+
 const hide = (selector, display) => page.evaluate(`document.querySelectorAll(${JSON.stringify(selector)}).forEach((e) => (e.style.display = ${JSON.stringify(display)})); true`);
 
 async function startRecording() {
@@ -150,10 +163,12 @@ async function floorOnce(mode, barsSize, { text = false } = {}) {
       setTimeout(() => fail(new Error(`the bare webview (${mode}) was not ready within 60 s`)), 60_000).unref();
     });
     if (text) {
-      // Through WebKit's inspector server, which then stays idle: no domain is enabled.
+      // Through WebKit's inspector server, closed again before the window is measured (see
+      // `unobserved`).
       const target = await waitFor("the floor's page in its inspector", async () => (await listTargets(port)).find((t) => t.type === "WebPage"), { timeoutMs: 30_000, intervalMs: 250 });
       probe = await PageProbe.connect(port, target);
       await probe.evaluate(FLOOR_TEXT);
+      probe.close();
     }
     await sleep(2000);
     return await window_(() => tree(child.pid));
@@ -223,10 +238,10 @@ try {
   for (let round = 1; round <= ROUNDS; round++) {
     await startRecording();
     barsSize ??= await page.evaluate(`(() => { const c = document.querySelector('${BARS} canvas'); const r = c && c.getBoundingClientRect(); return r ? [Math.round(r.width), Math.round(r.height)] : null; })()`);
-    const recording = await window_(programTree);
+    const recording = await unobserved(() => window_(programTree));
     await hide(PANEL_TEXT, "none");
     await hide(BARS, "none");
-    const unpainted = await window_(programTree);
+    const unpainted = await unobserved(() => window_(programTree));
     await hide(PANEL_TEXT, "");
     await hide(BARS, "");
     await discardRecording();
@@ -276,7 +291,7 @@ try {
     const timeline = await mainThreadTime(page, 10_000);
     console.log("the page's thread by kind of work, 10 s");
     console.log(formatMainThread(timeline));
-    console.log("what the page painted and laid out, 5 s (timeline records: each Paint's rectangle, each Layout's root)");
+    console.log("what the page painted and laid out, 5 s (timeline records: each Paint's rectangle, each Layout's root; with the inspector connected, every change repaints the whole view)");
     console.log(await paintsAndLayouts(5000));
     await hide(PANEL_TEXT, "none");
     await hide(BARS, "none");
