@@ -8,6 +8,7 @@ import "./app/taskQueue";
 import "@mantine/core/styles.css";
 import "@mantine/notifications/styles.css";
 import "./styles/fonts.css";
+import "./app/laterScreenStyles";
 import dayjs from "dayjs";
 import isToday from "dayjs/plugin/isToday";
 import isYesterday from "dayjs/plugin/isYesterday";
@@ -16,7 +17,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AppProviders } from "./app/AppProviders";
 import { AppRoot } from "./app/AppRoot";
-import { prepareNextScreen, preloadNextScreens, whenNextScreenShown } from "./app/screenModules";
+import { prepareNextScreen, preloadNextScreens, whenNextScreenSettled } from "./app/screenModules";
 import { startTranslations } from "./app/translations";
 import { completeRegistry } from "./app/appServices";
 import { appServices } from "./app/services";
@@ -40,15 +41,16 @@ dayjs.extend(isYesterday);
 // The overlay may start after the organization was announced; it asks, this window answers.
 if (windowLabel() !== null && windowLabel() !== OVERLAY_LABEL) void answerOrganizationRequests(appStore).catch(() => {});
 // The loading screen is a placeholder: the overlay's page (in the same web process) starts loading
-// once the screen after it is up (see markNextScreenShown), so that it does not compete with that
-// screen's code, texts and pictures.
+// once the screen after it is up and has drawn its data (see markNextScreenShown), so that it does
+// not compete with that screen's code, texts, pictures and first calls.
 holdFirstScreenSignal();
 
 // The analytics and error-report clients and the code of the other screens are large scripts of
-// their own: they are fetched once the page has loaded and the screen after the loading screen is
-// up, so that parsing them holds up neither screen (what is raised before then waits for them).
-// The next screen fetches its own code (and the translations, if it shows texts) when it is chosen.
-const NEXT_SCREEN_LIMIT_MS = 3000;
+// their own (the analytics client alone holds the page's thread some 100 ms): they are fetched
+// once the page has loaded and the screen after the loading screen is up with its data, so that
+// parsing them holds up neither screen (what is raised before then waits for them). The next
+// screen fetches its own code (and the translations, if it shows texts) when it is chosen.
+const NEXT_SCREEN_LIMIT_MS = 5000;
 
 function startLaterScripts(): void {
   preloadNextScreens();
@@ -62,7 +64,7 @@ function LaterScriptsAfterFirstScreen() {
     performance.mark("quorel:first-commit");
     if (windowLabel() !== OVERLAY_LABEL) prepareNextScreen();
     let live = true;
-    const stop = afterPageLoad(() => void whenNextScreenShown(NEXT_SCREEN_LIMIT_MS).then(() => live && startLaterScripts()));
+    const stop = afterPageLoad(() => void whenNextScreenSettled(NEXT_SCREEN_LIMIT_MS).then(() => live && startLaterScripts()));
     return () => {
       live = false;
       stop();

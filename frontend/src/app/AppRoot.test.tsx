@@ -1,5 +1,6 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { invoke } from "../platform/bridge";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../platform/fakeBridge";
 import { setAuthStatus } from "../state/authStore";
 import { setUserInfo } from "../state/userStore";
@@ -99,8 +100,16 @@ describe("AppRoot", () => {
     expect(screen.getByTestId("loading-screen")).toBeTruthy();
     // The loading screen is not the first screen the next window's page waits for.
     expect(fake.renderedSent).toBe(false);
+    // Nor is a screen whose first calls are still out: the next window's page (on the same
+    // thread) waits until they are answered.
+    let answerFirstCall: (value: unknown) => void = () => {};
+    fake.answer("get_first_screen_data", () => new Promise((resolve) => (answerFirstCall = resolve)));
+    const firstCall = invoke("get_first_screen_data");
     await act(async () => session.resolve());
     expect(await screen.findByRole("heading", { name: "Get started with Quorel" })).toBeTruthy();
+    expect(fake.renderedSent).toBe(false);
+    await act(async () => answerFirstCall(null));
+    await firstCall;
     await waitFor(() => expect(fake.renderedSent).toBe(true));
     expect(services.getFromUserStore).not.toHaveBeenCalled();
     await act(async () => autostart.resolve());

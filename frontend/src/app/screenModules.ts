@@ -3,7 +3,7 @@
 // up (so that a later change of screen does not wait for its code), through the same calls.
 import { loadFullControls } from "../components/titleBar/useFullControls";
 import { LOGIN_SCREEN_PICTURES } from "../pages/login/loginAssets";
-import { firstScreenShown } from "../platform/bridge";
+import { firstScreenShown, whenCallsQuiet } from "../platform/bridge";
 import { loadable } from "./loadable";
 import { VoiceTypingHome } from "./pages";
 import { facesLoaded, picturesLoaded } from "./screenAssets";
@@ -41,20 +41,36 @@ export const LoginScreen = loadable(() =>
 );
 export const loadLoginScreen = () => LoginScreen.load();
 
-let nextScreenUp: () => void = () => {};
-const nextScreen = new Promise<void>((resolve) => (nextScreenUp = resolve));
+// A screen has drawn what it shows once its calls for it have been answered and no new one has
+// gone out for this long (the home asks for its flags, then its history and settings, each
+// step once the one before has drawn); SETTLED_LIMIT_MS after it is up at the latest.
+const SETTLED_QUIET_MS = 200;
+const SETTLED_LIMIT_MS = 2000;
 
-/** Called once the screen after the loading screen is up. */
+let nextScreenUp: () => void = () => {};
+const nextScreenSettled = new Promise<void>((resolve) => (nextScreenUp = resolve));
+
+/**
+ * Called once the screen after the loading screen is up. The next window's page (in the same web
+ * process, on the same thread) starts loading once this screen has settled, not while its data
+ * still comes in and is drawn.
+ */
 export function markNextScreenShown(): void {
   // Start-up milestone for the benchmarks (bench/shell): the screen after the loading screen.
   performance.mark("quorel:next-screen");
-  firstScreenShown();
-  nextScreenUp();
+  void whenCallsQuiet(SETTLED_QUIET_MS, SETTLED_LIMIT_MS).then(() => {
+    performance.mark("quorel:settled");
+    firstScreenShown();
+    nextScreenUp();
+  });
 }
 
-/** Settles once the screen after the loading screen is up, or after `limitMs` at the latest. */
-export function whenNextScreenShown(limitMs: number): Promise<void> {
-  return Promise.race([nextScreen, new Promise<void>((resolve) => setTimeout(resolve, limitMs))]);
+/**
+ * Settles once the screen after the loading screen is up and has drawn what it fetched at first,
+ * or after `limitMs` at the latest.
+ */
+export function whenNextScreenSettled(limitMs: number): Promise<void> {
+  return Promise.race([nextScreenSettled, new Promise<void>((resolve) => setTimeout(resolve, limitMs))]);
 }
 
 /**

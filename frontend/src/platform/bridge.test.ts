@@ -1,10 +1,46 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BRIDGE_UNAVAILABLE, Channel, emit, emitTo, invoke, invokeSoon, listen, listenBytes, once, windowLabel } from "./bridge";
+import { BRIDGE_UNAVAILABLE, Channel, emit, emitTo, invoke, invokeSoon, listen, listenBytes, once, whenCallsQuiet, windowLabel } from "./bridge";
 import { installFakeBridge, removeFakeBridge } from "./fakeBridge";
 
 afterEach(removeFakeBridge);
 
 describe("bridge", () => {
+  it("is quiet once no call has waited for its answer for the time asked, or at the limit", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+    try {
+      const fake = installFakeBridge();
+      let answer: (value: unknown) => void = () => {};
+      fake.answer("get_dictation_history", () => new Promise((resolve) => (answer = resolve)));
+      fake.answer("plugin:log|log", null);
+      const pending = invoke("get_dictation_history");
+      let quiet = false;
+      void whenCallsQuiet(200, 2000).then(() => (quiet = true));
+      // A call still out keeps it waiting, and the unawaited log lines never count.
+      await vi.advanceTimersByTimeAsync(500);
+      void invokeSoon("plugin:log|log", { message: "x" });
+      await vi.advanceTimersByTimeAsync(500);
+      expect(quiet).toBe(false);
+      answer([]);
+      await pending;
+      await vi.advanceTimersByTimeAsync(150);
+      expect(quiet).toBe(false);
+      await vi.advanceTimersByTimeAsync(60);
+      expect(quiet).toBe(true);
+
+      // A call that never comes back holds it until the limit only.
+      fake.answer("wait_forever", () => new Promise(() => {}));
+      void invoke("wait_forever");
+      let limited = false;
+      void whenCallsQuiet(200, 1000).then(() => (limited = true));
+      await vi.advanceTimersByTimeAsync(990);
+      expect(limited).toBe(false);
+      await vi.advanceTimersByTimeAsync(20);
+      expect(limited).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("rejects every call outside the shell and reports no label", async () => {
     expect(windowLabel()).toBeNull();
     await expect(invoke("get_audio_devices")).rejects.toBe(BRIDGE_UNAVAILABLE);

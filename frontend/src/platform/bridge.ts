@@ -69,10 +69,43 @@ export function invoke<T = unknown>(cmd: string, payload?: Record<string, unknow
   const bridge = nativeBridge();
   if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
   try {
-    return bridge.invoke(cmd, payload ?? {}) as Promise<T>;
+    return counted(bridge.invoke(cmd, payload ?? {}) as Promise<T>);
   } catch (error) {
     return Promise.reject(error);
   }
+}
+
+// The `invoke` calls not answered yet, and when the last was made or answered: what
+// `whenCallsQuiet` watches (the unawaited `invokeSoon` calls are left out).
+let callsInFlight = 0;
+let lastCallActivity = -Infinity;
+
+function counted<T>(call: Promise<T>): Promise<T> {
+  callsInFlight++;
+  lastCallActivity = performance.now();
+  const settled = () => {
+    callsInFlight--;
+    lastCallActivity = performance.now();
+  };
+  call.then(settled, settled);
+  return call;
+}
+
+/**
+ * Settles once no `invoke` call has been waiting for its answer for `quietMs` (the page has what
+ * it asked for), or after `limitMs` at the latest.
+ */
+export function whenCallsQuiet(quietMs: number, limitMs: number): Promise<void> {
+  const deadline = performance.now() + limitMs;
+  return new Promise((resolve) => {
+    const check = () => {
+      const now = performance.now();
+      const quietFor = callsInFlight === 0 ? now - lastCallActivity : 0;
+      if (quietFor >= quietMs || now >= deadline) return resolve();
+      setTimeout(check, Math.min(quietMs - quietFor, deadline - now));
+    };
+    check();
+  });
 }
 
 /**
