@@ -38,6 +38,7 @@ public:
         std::lock_guard lock(m_mutex);
         if (fail_writes)
             return quorel::make_error("keyring locked");
+        ++writes;
         items[{ std::string(service), std::string(account) }] = std::string(secret);
         return {};
     }
@@ -56,6 +57,8 @@ public:
     bool fail_reads { false };
     bool fail_writes { false };
     bool fail_removals { false };
+    // Writes that reached the store.
+    int writes { 0 };
 
 private:
     std::mutex m_mutex;

@@ -142,13 +142,28 @@ quorel::Result<void> secure_store_set(std::string key, std::string value)
 {
     auto& store = credential_store();
     QUOREL_TRY_VOID(store.check_address(SERVICE, key));
+    auto& s = state();
+    bool in_fallback = false;
+    {
+        std::lock_guard lock(s.fallback_mutex);
+        in_fallback = fallback_storage(s).contains(key);
+    }
+    // Every start stores the user and organization ids again, mostly unchanged: a write makes the
+    // keyring rewrite its file (some 20 ms on the keychain lane, which the first screen's reads
+    // wait behind), a read costs a tenth of that. A value still in the fallback file is written, so
+    // that it moves to the keychain.
+    if (!in_fallback) {
+        if (auto current = store.read(SERVICE, key); current && *current && **current == value) {
+            LOG.debug("Secure store: key '{}' unchanged", key);
+            return {};
+        }
+    }
     if (auto written = store.write(SERVICE, key, value); !written) {
         LOG.debug("Secure store: failed to store key '{}' in the keychain: {}", key, written.error().message);
         return written.release_error();
     }
     LOG.debug("Secure store: stored key '{}' (keychain)", key);
 
-    auto& s = state();
     std::lock_guard lock(s.fallback_mutex);
     auto& map = fallback_storage(s);
     if (map.erase(key))

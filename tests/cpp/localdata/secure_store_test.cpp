@@ -81,6 +81,29 @@ TEST_F(SecureStore, FallbackValueWinsAndSetTakesOnlyItsOwnKeyOut)
     EXPECT_EQ(read_text(fallback), before);
 }
 
+TEST_F(SecureStore, StoringTheValueTheKeychainHoldsWritesNothingButAFallbackValueMoves)
+{
+    ASSERT_TRUE(secure::secure_store_set("user_id", "u1"));
+    ASSERT_TRUE(secure::secure_store_set("user_id", "u1"));
+    EXPECT_EQ(keychain.writes, 1);
+    ASSERT_TRUE(secure::secure_store_set("user_id", "u2"));
+    EXPECT_EQ(keychain.writes, 2);
+    EXPECT_EQ(keychain_value("user_id"), "u2");
+
+    // The same value held by the fallback file is written to the keychain and leaves the file.
+    write_fallback(R"({"selected_organization_id": "o1"})");
+    keychain.items[{ secure::SERVICE, "selected_organization_id" }] = "o1";
+    secure::reset_for_testing(&keychain, fallback);
+    ASSERT_TRUE(secure::secure_store_set("selected_organization_id", "o1"));
+    EXPECT_EQ(keychain.writes, 3);
+    EXPECT_EQ(nlohmann::json::parse(read_text(fallback)), nlohmann::json::object());
+
+    // A keychain that cannot be read is written to.
+    keychain.fail_reads = true;
+    ASSERT_TRUE(secure::secure_store_set("user_id", "u2"));
+    EXPECT_EQ(keychain.writes, 4);
+}
+
 TEST_F(SecureStore, DeleteRemovesEverywhereAndAlwaysRewritesTheFile)
 {
     write_fallback(R"({"auth_access_token": "tok-file"})");
