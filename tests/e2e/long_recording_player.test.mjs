@@ -78,9 +78,13 @@ describe("a recording of over an hour in the player", { concurrency: false }, ()
     // A real click: the sound may start only from the user's gesture.
     await clickPlay(session);
     // While the first sound is on its way the button shows a spinner; then Pause over moving time.
+    // A player that never moves says what it showed last (spinner, button, position).
+    let shown = null;
     const playing = await waitFor("the position to move on", async () => {
-      const state = await playerState(session);
-      return shownSeconds(state.position) >= SECONDS - 18 ? state : null;
+      shown = await playerState(session);
+      return shownSeconds(shown.position) >= SECONDS - 18 ? shown : null;
+    }).catch((error) => {
+      throw new Error(`${error.message}; the player showed ${JSON.stringify(shown)}`);
     });
     assert.equal(playing.button, "Pause");
     assert.equal(playing.waiting, false);
