@@ -2,7 +2,8 @@
 // for the error-report client, console forwarding is set up, the date library gets its
 // extensions, then the first screen renders at once. Once it is up, the sign-in screen's texts and
 // the typeface's weights are fetched during the session restore (see prepareNextScreen); the
-// error-report and analytics clients and the other screens' code load after the next screen.
+// error-report and analytics clients and the other screens' code load once the next screen is up
+// and has drawn what it fetched (see markNextScreenShown).
 // Before React: its scheduler picks how to post its tasks when it loads.
 import "./app/taskQueue";
 import "@mantine/core/styles.css";
