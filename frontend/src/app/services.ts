@@ -36,9 +36,11 @@ export const appServices: AppServices = {
   initAutostart,
   fetchUserInfo: () => {
     // The screen most likely to follow (the main screen with a stored session, else the sign-in
-    // screen) has its code fetched and run while the restore waits, rather than after it.
-    void getStoredTokens().then((tokens) => (tokens ? loadMainScreen() : loadLoginScreen()).catch(() => {}));
-    return restoreSession(appStore);
+    // screen) has its code fetched and run while the restore waits, rather than after it; both
+    // go by one read of the stored tokens.
+    const tokens = getStoredTokens();
+    void tokens.then((stored) => (stored ? loadMainScreen() : loadLoginScreen()).catch(() => {}));
+    return restoreSession(appStore, tokens);
   },
   getFromUserStore,
   saveToUserStore,

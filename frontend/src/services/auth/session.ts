@@ -13,7 +13,7 @@ import { globalApi } from "../api/globalApi";
 import { AnalyticsEvent, identifyUser, trackEvent } from "../telemetry/analytics";
 import { getSelectedOrganizationId, storeSelectedOrganizationId, storeUserId } from "./identity";
 import { logout, onSessionEnd } from "./logout";
-import { getStoredTokens } from "./tokens";
+import { getStoredTokens, type Tokens } from "./tokens";
 import { SecureStoreKey, secureStore } from "../secureStore";
 
 export interface SessionStore {
@@ -106,9 +106,10 @@ export async function fetchUserInfo(store: SessionStore): Promise<void> {
  * succeed (it carries no token, and its 401 answer ends the session), so the session is ended
  * here without it; and when none of the session's keys is stored either, there is nothing to end
  * (a first start): deleting absent keys, each a write of the secure store, is left out.
+ * `storedTokens`: a read of the stored tokens already under way, when the caller needs them too.
  */
-export async function restoreSession(store: SessionStore): Promise<void> {
-  if (await getStoredTokens()) {
+export async function restoreSession(store: SessionStore, storedTokens: Promise<Tokens | null> = getStoredTokens()): Promise<void> {
+  if (await storedTokens) {
     await fetchUserInfo(store);
     return;
   }
